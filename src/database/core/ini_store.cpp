@@ -1,0 +1,1 @@
+#include "database/core/ini_store.h"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+// Four "."-separated parts, each (blanks around it allowed) a decimal 0..255, leading zeros ok.
+bool Validate_IP(std::string_view text);
+// The parts between the "." characters, unconverted; the empty text gives no parts.
+std::vector<std::string> Split_IP(std::string_view text);
+// Exactly 16 upper-case characters: padded with blanks or cut.
+std::string Pad_Name(std::string_view name);
+// Upper case of 8-bit text (ASCII letters only change).
+std::string upperCase(std::string_view text);
+
+} // namespace kestrova

@@ -1,0 +1,51 @@
+#include "platform/file_system.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrova {
+
+bool SystemFileSystem::exists(const QString& path) const { return QFileInfo::exists(path); }
+
+bool SystemFileSystem::remove(const QString& path, QString* error) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0) {
+        if (error) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        return false;
+    }
+    return true;
+}
+
+bool SystemFileSystem::createEmpty(const QString& path, QString* error) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+QString chooseDatabasePath(const QString& programFolder) {
+    const QByteArray native = QFile::encodeName(programFolder);
+    if (::access(native.constData(), W_OK) == 0) {
+        return programFolder + QStringLiteral("/nms.ini");
+    }
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataFolder);
+    return dataFolder + QStringLiteral("/nms.ini");
+}
+
+} // namespace kestrova

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrova {
+
+// The few file operations the windows need besides the INI store.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual bool exists(const QString& path) const = 0;
+    // Both return false and set *error to the system's reason on failure.
+    virtual bool remove(const QString& path, QString* error) = 0;
+    virtual bool createEmpty(const QString& path, QString* error) = 0;
+};
+
+class SystemFileSystem final : public FileSystem {
+public:
+    bool exists(const QString& path) const override;
+    bool remove(const QString& path, QString* error) override;
+    bool createEmpty(const QString& path, QString* error) override;
+};
+
+// The element database: "nms.ini" in the program's folder, or in the per-user data folder when
+// the program's folder cannot be written (an install under /usr).
+QString chooseDatabasePath(const QString& programFolder);
+
+} // namespace kestrova

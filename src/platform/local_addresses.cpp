@@ -1,0 +1,41 @@
+#include "platform/local_addresses.h"
+
+#include "platform/core/address_table.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+class SystemAddressTable final : public LocalAddressTable {
+public:
+    std::uint32_t read(AddressTableBuffer& buffer) override {
+        ifaddrs* list = nullptr;
+        if (getifaddrs(&list) != 0) {
+            return static_cast<std::uint32_t>(errno);
+        }
+        std::vector<std::uint32_t> addresses;
+        for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+            if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET) {
+                const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+                addresses.push_back(ntohl(in->sin_addr.s_addr));
+            }
+        }
+        freeifaddrs(list);
+        return fillAddressTable(addresses, buffer);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<LocalAddressTable> createSystemAddressTable() {
+    return std::make_unique<SystemAddressTable>();
+}
+
+} // namespace kestrova

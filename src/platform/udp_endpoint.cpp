@@ -1,0 +1,90 @@
+#include "platform/udp_endpoint.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace kestrova {
+
+namespace {
+
+class QtUdpEndpoint final : public UdpEndpoint {
+public:
+    bool isOpen() const override { return m_socket != nullptr; }
+
+    void close() override {
+        if (m_socket) {
+            m_socket->close();
+            m_socket->deleteLater();
+            m_socket = nullptr;
+        }
+    }
+
+    bool bind(const QString& localAddress, quint16 localPort) override {
+        close();
+        QHostAddress address;
+        if (!address.setAddress(localAddress) ||
+            address.protocol() != QAbstractSocket::IPv4Protocol) {
+            m_error = QStringLiteral("The address is not valid");
+            return false;
+        }
+        auto* socket = new QUdpSocket(this);
+        if (!socket->bind(address, localPort, QAbstractSocket::DontShareAddress)) {
+            m_error = socket->errorString();
+            delete socket;
+            return false;
+        }
+        m_socket = socket;
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { drain(socket); });
+        return true;
+    }
+
+    quint16 localPort() const override { return m_socket ? m_socket->localPort() : 0; }
+
+    bool send(const QByteArray& payload) override {
+        if (!m_socket) {
+            m_error = QStringLiteral("The socket is not bound");
+            return false;
+        }
+        QHostAddress host;
+        if (!host.setAddress(remoteHost()) || host.protocol() != QAbstractSocket::IPv4Protocol) {
+            m_error = QStringLiteral("The destination address is not valid");
+            return false;
+        }
+        if (m_socket->writeDatagram(payload, host, remotePort()) != payload.size()) {
+            m_error = m_socket->errorString();
+            return false;
+        }
+        return true;
+    }
+
+    QString errorString() const override { return m_error; }
+
+private:
+    void drain(QUdpSocket* socket) {
+        // Each datagram is delivered from its own event, never from inside readyRead: a handler
+        // may open a modal window, and further datagrams must still arrive meanwhile.
+        while (socket == m_socket && socket->hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = socket->receiveDatagram();
+            bool ok = false;
+            const quint32 v4 = datagram.senderAddress().toIPv4Address(&ok);
+            const QString sender =
+                ok ? QHostAddress(v4).toString() : datagram.senderAddress().toString();
+            const QByteArray data = datagram.data();
+            QMetaObject::invokeMethod(
+                this, [this, data, sender] { Q_EMIT datagramArrived(data, sender); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    QUdpSocket* m_socket = nullptr;
+    QString m_error;
+};
+
+} // namespace
+
+std::unique_ptr<UdpEndpoint> QtUdpEndpointFactory::create() {
+    return std::make_unique<QtUdpEndpoint>();
+}
+
+} // namespace kestrova
