@@ -1,0 +1,104 @@
+#include "database/element_list.h"
+
+#include "database/core/ini_store.h"
+#include "database/core/mac_text.h"
+#include "editor/level_bar.h"
+#include "platform/file_system.h"
+#include "shell/main_window.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include <charconv>
+
+namespace kestrova {
+
+namespace {
+
+// "1", "1.0", " 1" count as an encoder; empty or other text does not.
+bool isEncoderRole(const std::string& role) {
+    std::size_t first = role.find_first_not_of(' ');
+    std::size_t last = role.find_last_not_of(' ');
+    if (first == std::string::npos) {
+        return false;
+    }
+    double value = 0;
+    const char* begin = role.data() + first;
+    const char* end = role.data() + last + 1;
+    if (*begin == '+') {
+        ++begin;
+    }
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && stop == end && value == 1.0;
+}
+
+} // namespace
+
+void ElementList::emptyList() {
+    MainControls& c = m_main.controls();
+    c.lstHidden->clear();
+    c.TreeView1->clear();
+    c.cmbEncoders->clear();
+    c.cmbEncoders->addItem(QStringLiteral("<None>"));
+    c.VUMeter->setBarTwips(0);
+    m_main.setFrameCaption(0);
+}
+
+void ElementList::Load_Config() {
+    // A rebuild asked for from an event handled in the middle of this one restarts it from
+    // empty once the running pass reaches its next step, so no element is listed twice.
+    if (m_running) {
+        m_restart = true;
+        return;
+    }
+    m_running = true;
+    MainControls& c = m_main.controls();
+    const std::string path = m_main.databasePath();
+    do {
+        m_restart = false;
+        emptyList();
+        if (!m_main.platform().files->exists(m_main.platform().databasePath)) {
+            m_main.showMessage(BoxIcon::Information,
+                               QStringLiteral("Local database is empty.\rPlease click 'Auto "
+                                              "Discover' icon to probe the network."),
+                               QStringLiteral("Information"));
+            break;
+        }
+        std::vector<std::string> sections;
+        LoadIniSectionsLB(sections, path);
+        for (const std::string& section : sections) {
+            c.lstHidden->addItem(QString::fromLatin1(section));
+        }
+        if (sections.empty()) {
+            m_main.showMessage(BoxIcon::Information,
+                               QStringLiteral("Local database is empty.\rPlease click the 'Auto "
+                                              "Discover' icon to probe the network."),
+                               QStringLiteral("Information"));
+            break;
+        }
+        for (const std::string& section : sections) {
+            QCoreApplication::processEvents();
+            if (m_restart) {
+                break;
+            }
+            const bool encoder = isEncoderRole(ReadFromINI(section, "role", path, ""));
+            const QString key = QString::fromLatin1(Decode_MAC(section));
+            const QString name = QString::fromLatin1(ReadFromINI(section, "name", path, ""));
+            const QString text = name + QStringLiteral(" [") + key + QStringLiteral("]");
+            auto* node = new QTreeWidgetItem(c.TreeView1, QStringList{text});
+            node->setData(0, Qt::UserRole, key);
+            node->setIcon(0, QIcon(encoder ? QStringLiteral(":/kestrova/node-encoder.png")
+                                           : QStringLiteral(":/kestrova/node-other.png")));
+            if (encoder) {
+                c.cmbEncoders->addItem(text);
+            }
+        }
+    } while (m_restart);
+    m_main.setFrameCaption(c.TreeView1->topLevelItemCount());
+    m_running = false;
+}
+
+} // namespace kestrova

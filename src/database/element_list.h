@@ -1,0 +1,21 @@
+#pragma once
+
+namespace kestrova {
+
+class MainWindow;
+
+// Builds the element list (lstHidden, TreeView1, cmbEncoders, panel caption) from nms.ini.
+class ElementList {
+public:
+    explicit ElementList(MainWindow& main) : m_main(main) {}
+    void Load_Config();
+    // Empties the list as a rebuild starts (also used by discovery before paging).
+    void emptyList();
+
+private:
+    MainWindow& m_main;
+    bool m_running = false;
+    bool m_restart = false;
+};
+
+} // namespace kestrova

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "diagnostics/diagnostics_context.h"
+
+#include <QDialog>
+
+namespace kestrova {
+
+class AdjustWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit AdjustWindow(const DiagnosticsContext& context, QWidget* parent = nullptr);
+    // Loads and shows the window modally; returns when it is closed.
+    void run();
+
+private:
+    DiagnosticsContext m_context;
+};
+
+} // namespace kestrova

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kestrova {
+
+// The value of an address text that passes the address test (blanks and leading zeros allowed).
+std::optional<std::uint32_t> addressValue(std::string_view text);
+
+// Datagrams are taken only from the element they concern. A feedback record may come from the
+// address it carries in its first four bytes, or from the selected element's stored address
+// (an element that was just given a new address answers from either).
+bool acceptFeedbackFrom(std::string_view sender, const std::uint8_t* data, std::size_t length,
+                        std::string_view selectedElementIp);
+// A level report only from the selected element's stored address.
+bool acceptLevelReportFrom(std::string_view sender, std::string_view selectedElementIp);
+
+} // namespace kestrova

@@ -1,0 +1,86 @@
+#include "protocol/nms_endpoint.h"
+
+#include "editor/core/text_helpers.h"
+#include "platform/udp_endpoint.h"
+#include "protocol/core/element_commands.h"
+#include "protocol/core/sender_check.h"
+#include "shell/main_window.h"
+
+namespace kestrova {
+
+NmsEndpoint::NmsEndpoint(MainWindow& main) : m_main(main), m_socket(main.platform().udp->create()) {
+    m_socket->setObjectName(QStringLiteral("udpClient"));
+    connect(m_socket.get(), &UdpEndpoint::datagramArrived, this, &NmsEndpoint::onDatagram);
+}
+
+NmsEndpoint::~NmsEndpoint() = default;
+
+bool NmsEndpoint::openAtStartUp() {
+    if (!rebind(m_main.strLocalNMSIPAddress)) {
+        return fail(fatalText(102));
+    }
+    return true;
+}
+
+bool NmsEndpoint::rebind(const QString& localAddress) {
+    if (m_socket->isOpen()) {
+        m_socket->close();
+    }
+    return m_socket->bind(localAddress, NMS_UDP_PORT);
+}
+
+void NmsEndpoint::close() { m_socket->close(); }
+
+bool NmsEndpoint::fail(const QString& fatalPrefix) {
+    m_main.fatal(fatalPrefix + m_socket->errorString());
+    return false;
+}
+
+bool NmsEndpoint::prepareToSelected(quint16 remotePort, const QString& fatalPrefix) {
+    if (!rebind(m_main.strLocalNMSIPAddress)) {
+        return fail(fatalPrefix);
+    }
+    m_socket->setRemotePort(remotePort);
+    m_socket->setRemoteHost(m_main.readSelected("ip", QString()));
+    return true;
+}
+
+bool NmsEndpoint::sendPrepared(const QByteArray& payload, const QString& fatalPrefix) {
+    // An element whose stored address is empty or no address cannot be reached: nothing goes
+    // out, and that is no reason to end the program.
+    if (!Validate_IP(m_socket->remoteHost().toStdString())) {
+        return true;
+    }
+    if (!m_socket->send(payload)) {
+        return fail(fatalPrefix);
+    }
+    return true;
+}
+
+bool NmsEndpoint::sendToSelected(quint16 remotePort, const QByteArray& payload,
+                                 const QString& fatalPrefix) {
+    return prepareToSelected(remotePort, fatalPrefix) && sendPrepared(payload, fatalPrefix);
+}
+
+void NmsEndpoint::onDatagram(const QByteArray& datagram, const QString& sender) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(datagram.constData());
+    const auto length = static_cast<std::size_t>(datagram.size());
+    const std::string from = sender.toStdString();
+    switch (classifyDatagram(length)) {
+    case DatagramKind::LevelReport:
+        if (acceptLevelReportFrom(from, m_main.readSelected("ip", QString()).toStdString())) {
+            Q_EMIT levelReportArrived(datagram, sender);
+        }
+        break;
+    case DatagramKind::Feedback:
+        if (acceptFeedbackFrom(from, bytes, length,
+                               m_main.readSelected("ip", QString()).toStdString())) {
+            Q_EMIT feedbackArrived(datagram, sender);
+        }
+        break;
+    case DatagramKind::Discarded:
+        break;
+    }
+}
+
+} // namespace kestrova

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace kestrova {
+
+class MainWindow;
+class UdpEndpoint;
+
+// udpClient: the main window's UDP endpoint on port 2976. Re-bound before every send; routes
+// each received datagram by its length.
+class NmsEndpoint : public QObject {
+    Q_OBJECT
+public:
+    explicit NmsEndpoint(MainWindow& main);
+    ~NmsEndpoint() override;
+
+    // Start-up bind; a failure shows "102 - ..." and ends the program (returns false).
+    bool openAtStartUp();
+    // Rebind_Endpoint steps 1 and 3 on the given address; false with errorString() on failure.
+    bool rebind(const QString& localAddress);
+    void close();
+
+    // The send sequence for an element command: re-bind, destination port, the selected element's
+    // "ip" as destination host, send. A failure shows the operation's fatal message ("101 - " ...
+    // "104 - ") and ends the program; returns false then. A destination that is not an IPv4
+    // address sends nothing and is not fatal (returns true).
+    bool sendToSelected(quint16 remotePort, const QByteArray& payload, const QString& fatalPrefix);
+    // Steps of the configuration command: re-bind (fatal) and set the destination; the caller
+    // then sends with sendPrepared().
+    bool prepareToSelected(quint16 remotePort, const QString& fatalPrefix);
+    bool sendPrepared(const QByteArray& payload, const QString& fatalPrefix);
+
+    UdpEndpoint& udpClient() { return *m_socket; }
+
+    static QString fatalText(int code) {
+        return QStringLiteral("%1 - Unable to use UDP port 2976: ").arg(code);
+    }
+
+Q_SIGNALS:
+    // Routed by length: more than 1200 bytes, and fewer than 55 bytes other than 3.
+    void levelReportArrived(const QByteArray& datagram, const QString& sender);
+    void feedbackArrived(const QByteArray& datagram, const QString& sender);
+
+private:
+    void onDatagram(const QByteArray& datagram, const QString& sender);
+    bool fail(const QString& fatalPrefix);
+
+    MainWindow& m_main;
+    std::unique_ptr<UdpEndpoint> m_socket;
+};
+
+} // namespace kestrova

@@ -1,0 +1,96 @@
+#include "shell/interface_selection.h"
+
+#include "platform/core/address_table.h"
+#include "platform/local_addresses.h"
+#include "platform/program_exit.h"
+#include "platform/udp_endpoint.h"
+#include "platform/user_settings.h"
+#include "protocol/nms_endpoint.h"
+#include "shell/main_window.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace kestrova {
+
+namespace {
+const QString kSettingKey = QStringLiteral("NMS IP Address");
+} // namespace
+
+InterfaceSelection::InterfaceSelection(MainWindow& main) : m_main(main) {
+    connect(main.controls().cmbNMSIPAddr, &QComboBox::activated, this,
+            [this](int) { selectionRule(); });
+}
+
+std::optional<QStringList> InterfaceSelection::Get_Local_IPs(QString* failure) const {
+    AddressTableBuffer buffer{};
+    const std::uint32_t code = m_main.platform().addressTable->read(buffer);
+    if (code != 0) {
+        if (failure) {
+            *failure = QStringLiteral("GetIpAddrTable failed with return value %1").arg(code);
+        }
+        return std::nullopt;
+    }
+    QStringList texts;
+    for (const std::string& text : addressTableTexts(buffer)) {
+        texts.append(QString::fromStdString(text));
+    }
+    return texts;
+}
+
+bool InterfaceSelection::Load_NMS_Interfaces() {
+    QString failure;
+    const std::optional<QStringList> addresses = Get_Local_IPs(&failure);
+    if (!addresses) {
+        m_main.fatal(failure);
+        return false;
+    }
+    QComboBox* list = m_main.controls().cmbNMSIPAddr;
+    int remembered = 0;
+    {
+        const QSignalBlocker blocker(list);
+        for (int i = 0; i < addresses->size(); ++i) {
+            list->addItem(addresses->at(i));
+            if (addresses->at(i) == m_main.strLocalNMSIPAddress && remembered == 0) {
+                remembered = i;
+            }
+        }
+        list->setCurrentIndex(addresses->isEmpty() ? -1 : remembered);
+    }
+    if (!addresses->isEmpty()) {
+        m_startingUp = true;
+        selectionRule();
+        m_startingUp = false;
+    }
+    return !m_main.platform().programExit->terminated();
+}
+
+void InterfaceSelection::selectionRule() {
+    QComboBox* list = m_main.controls().cmbNMSIPAddr;
+    const QString chosen = list->currentText();
+    UserSettings& settings = *m_main.platform().settings;
+    const QString stored = settings.value(kSettingKey, QStringLiteral("0.0.0.0"));
+    if (chosen == stored) {
+        return;
+    }
+    const QString previous = m_main.strLocalNMSIPAddress;
+    m_main.strLocalNMSIPAddress = chosen;
+    settings.setValue(kSettingKey, chosen);
+    NmsEndpoint& endpoint = m_main.endpoint();
+    // At start-up the bind that follows reports a failure, and ends the program.
+    if (endpoint.rebind(chosen) || m_startingUp) {
+        return;
+    }
+    // The new address cannot be used: say why and stay on the one in force before.
+    const QString reason = endpoint.udpClient().errorString();
+    m_main.strLocalNMSIPAddress = previous;
+    settings.setValue(kSettingKey, stored);
+    endpoint.rebind(previous);
+    {
+        const QSignalBlocker blocker(list);
+        list->setCurrentIndex(list->findText(previous));
+    }
+    m_main.showMessage(BoxIcon::Critical, NmsEndpoint::fatalText(102) + reason);
+}
+
+} // namespace kestrova

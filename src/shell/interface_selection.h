@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrova {
+
+class MainWindow;
+
+// cmbNMSIPAddr: the local IPv4 address every endpoint binds to, remembered per user.
+class InterfaceSelection : public QObject {
+    Q_OBJECT
+public:
+    explicit InterfaceSelection(MainWindow& main);
+
+    // The host's IPv4 addresses in ascending order; nullopt with the failure text when the
+    // address table cannot be read.
+    std::optional<QStringList> Get_Local_IPs(QString* failure) const;
+    // Fills the list once and selects the stored address (or the first). A failure to read the
+    // table shows its message and ends the program (returns false).
+    bool Load_NMS_Interfaces();
+    // The selection rule, run for the operator's choice and for the start-up selection.
+    void selectionRule();
+
+private:
+    MainWindow& m_main;
+    bool m_startingUp = false;
+};
+
+} // namespace kestrova

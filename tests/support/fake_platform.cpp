@@ -1,0 +1,85 @@
+#include "support/fake_platform.h"
+
+#include "platform/arp_resolver.h"
+#include "platform/icmp_echo.h"
+#include "platform/instance_lock.h"
+#include "platform/local_addresses.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+namespace kestrova::testing {
+
+void FakeMessageBoxes::expect(BoxAnswer answer, int holdMs) {
+    m_answers.push_back({answer, holdMs});
+}
+
+BoxAnswer FakeMessageBoxes::show(QWidget*, BoxIcon icon, BoxButtons buttons, const QString& title,
+                                 const QString& text) {
+    const ShownBox box{icon, buttons, title, text};
+    m_shown.append(box);
+    if (m_hook) {
+        m_hook(box);
+    }
+    if (m_answers.empty()) {
+        ++m_unexpected;
+        return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+    }
+    const Answer answer = m_answers.front();
+    m_answers.pop_front();
+    if (answer.holdMs > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(answer.holdMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return answer.answer;
+}
+
+QStringList FakeMessageBoxes::texts() const {
+    QStringList result;
+    for (const ShownBox& box : m_shown) {
+        result.append(box.text);
+    }
+    return result;
+}
+
+void FakeMessageBoxes::clear() {
+    m_shown.clear();
+    m_answers.clear();
+    m_unexpected = 0;
+}
+
+TestPlatform::TestPlatform()
+    : m_icmp(createSystemIcmpEcho()), m_arp(createSystemArpResolver()),
+      m_addresses(createSystemAddressTable()), m_lock(createSystemInstanceLock()) {
+    m_platform.messageBoxes = &m_boxes;
+    m_platform.settings = &m_settings;
+    m_platform.udp = &m_udp;
+    m_platform.icmp = m_icmp.get();
+    m_platform.arp = m_arp.get();
+    m_platform.addressTable = m_addresses.get();
+    m_platform.instanceLock = m_lock.get();
+    m_platform.files = &m_files;
+    m_platform.programExit = &m_exit;
+    m_platform.databasePath = m_dir.path() + QStringLiteral("/nms.ini");
+}
+
+TestPlatform::~TestPlatform() = default;
+
+void TestPlatform::writeDatabase(const QString& text) const {
+    QFile file(m_platform.databasePath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(text.toLatin1());
+    }
+}
+
+QString TestPlatform::readDatabase() const {
+    QFile file(m_platform.databasePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromLatin1(file.readAll());
+}
+
+} // namespace kestrova::testing

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/arp_resolver.h"
+#include "platform/file_system.h"
+#include "platform/icmp_echo.h"
+#include "platform/instance_lock.h"
+#include "platform/local_addresses.h"
+#include "platform/message_boxes.h"
+#include "platform/platform.h"
+#include "platform/program_exit.h"
+#include "platform/udp_endpoint.h"
+#include "platform/user_settings.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace kestrova::testing {
+
+// One message box as the program showed it.
+struct ShownBox {
+    BoxIcon icon;
+    BoxButtons buttons;
+    QString title;
+    QString text;
+};
+
+// Records every box and answers it as the test said. A box that no expectation answers is
+// recorded as unexpected; tests check unexpected() at their end.
+class FakeMessageBoxes final : public MessageBoxes {
+public:
+    // The next box is answered with `answer`; while it is "open", the event loop runs for
+    // holdMs milliseconds (datagrams and timers go on, as under a real modal box).
+    void expect(BoxAnswer answer, int holdMs = 0);
+    // Runs when a box is shown (before it is answered), e.g. to check the window's state.
+    void onShow(std::function<void(const ShownBox&)> hook) { m_hook = std::move(hook); }
+
+    BoxAnswer show(QWidget* parent, BoxIcon icon, BoxButtons buttons, const QString& title,
+                   const QString& text) override;
+
+    const QList<ShownBox>& shown() const { return m_shown; }
+    QStringList texts() const;
+    int unexpected() const { return m_unexpected; }
+    int pendingExpectations() const { return static_cast<int>(m_answers.size()); }
+    void clear();
+
+private:
+    struct Answer {
+        BoxAnswer answer;
+        int holdMs;
+    };
+    std::deque<Answer> m_answers;
+    QList<ShownBox> m_shown;
+    std::function<void(const ShownBox&)> m_hook;
+    int m_unexpected = 0;
+};
+
+class MemorySettings final : public UserSettings {
+public:
+    QString value(const QString& key, const QString& defaultValue) const override {
+        return m_values.value(key, defaultValue);
+    }
+    void setValue(const QString& key, const QString& value) override { m_values[key] = value; }
+    QMap<QString, QString>& values() { return m_values; }
+
+private:
+    QMap<QString, QString> m_values;
+};
+
+class RecordingExit final : public ProgramExit {
+public:
+    void terminate(int exitCode) override {
+        m_terminated = true;
+        m_exitCode = exitCode;
+    }
+    bool terminated() const override { return m_terminated; }
+    int exitCode() const { return m_exitCode; }
+    void reset() { m_terminated = false; }
+
+private:
+    bool m_terminated = false;
+    int m_exitCode = 0;
+};
+
+// A platform for window tests: fake boxes, settings and exit; real sockets, files and the
+// system's ICMP/ARP unless a test swaps them; nms.ini in a private temporary folder.
+class TestPlatform {
+public:
+    TestPlatform();
+    ~TestPlatform();
+
+    Platform& platform() { return m_platform; }
+    FakeMessageBoxes& boxes() { return m_boxes; }
+    MemorySettings& settings() { return m_settings; }
+    RecordingExit& programExit() { return m_exit; }
+    QString databasePath() const { return m_platform.databasePath; }
+    QString folder() const { return m_dir.path(); }
+    // Tests swap in their own ICMP or ARP where the real ones cannot be had.
+    void setIcmp(IcmpEcho* icmp) { m_platform.icmp = icmp; }
+    void setArp(ArpResolver* arp) { m_platform.arp = arp; }
+    void setAddressTable(LocalAddressTable* table) { m_platform.addressTable = table; }
+    // Writes nms.ini with the given text (LF line ends).
+    void writeDatabase(const QString& text) const;
+    QString readDatabase() const;
+
+private:
+    QTemporaryDir m_dir;
+    FakeMessageBoxes m_boxes;
+    MemorySettings m_settings;
+    RecordingExit m_exit;
+    SystemFileSystem m_files;
+    QtUdpEndpointFactory m_udp;
+    std::unique_ptr<IcmpEcho> m_icmp;
+    std::unique_ptr<ArpResolver> m_arp;
+    std::unique_ptr<LocalAddressTable> m_addresses;
+    std::unique_ptr<InstanceLock> m_lock;
+    Platform m_platform;
+};
+
+} // namespace kestrova::testing
