@@ -9,6 +9,7 @@
 #include "diagnostics/statistics_window.h"
 #include "editor/element_view.h"
 #include "editor/level_monitor.h"
+#include "platform/eight_bit_text.h"
 #include "platform/instance_lock.h"
 #include "platform/program_exit.h"
 #include "platform/user_settings.h"
@@ -31,10 +32,14 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+// The pictures live in a static library; make sure its resources are registered.
+static void initKestrovaResources() { Q_INIT_RESOURCE(kestrova); }
+
 namespace kestrova {
 
 MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_platform(platform) {
+    initKestrovaResources();
     setObjectName(QStringLiteral("frmMain"));
     buildWindow();
     m_endpoint = std::make_unique<NmsEndpoint>(*this);
@@ -56,16 +61,16 @@ std::string MainWindow::databasePath() const {
 }
 
 std::string MainWindow::selectedSection() const {
-    return Encode_MAC(m_controls.lblElementMAC->text().toStdString());
+    return Encode_MAC(toEightBit(m_controls.lblElementMAC->text()));
 }
 
 QString MainWindow::readSelected(const char* key, const QString& defaultValue) const {
-    return QString::fromLatin1(ReadFromINI(selectedSection(), key, databasePath(),
-                                           defaultValue.toLatin1().toStdString()));
+    return fromEightBit(
+        ReadFromINI(selectedSection(), key, databasePath(), toEightBit(defaultValue)));
 }
 
 bool MainWindow::writeSelected(const char* key, const QString& value) const {
-    return WriteToINI(selectedSection(), key, value.toLatin1().toStdString(), databasePath());
+    return WriteToINI(selectedSection(), key, toEightBit(value), databasePath());
 }
 
 void MainWindow::showMessage(BoxIcon icon, const QString& text, const QString& title) {

@@ -210,6 +210,7 @@ void MainWindow::buildWindow() {
     c.cmbAudioTX =
         dropDown(p, "cmbAudioTX", {QStringLiteral("Unicast"), QStringLiteral("Multicast")});
     c.lblTxTypeFixed = caption(QStringLiteral("Unicast / Multicast"), p, "lblTxTypeFixed");
+    c.lblTxTypeFixed->setVisible(false);
     c.Label7 = caption(QStringLiteral("Decoder IP:"), p, "Label7");
     c.txtRemoteIP = textBox(p, "txtRemoteIP", 15);
     c.cmbNMSIPAddr = named(new QComboBox(p), "cmbNMSIPAddr");
