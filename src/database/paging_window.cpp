@@ -1,13 +1,109 @@
 #include "database/paging_window.h"
 
+#include "database/element_list.h"
+#include "platform/file_system.h"
+#include "platform/udp_endpoint.h"
+#include "protocol/core/element_commands.h"
+#include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace kestrova {
 
 PagingWindow::PagingWindow(MainWindow& main) : QDialog(&main), m_main(main) {
     setObjectName(QStringLiteral("frmPaging"));
+    setWindowTitle(QStringLiteral("Paging network..."));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    auto* label =
+        new QLabel(QStringLiteral("Please wait a few seconds while paging the network..."), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    layout->addWidget(label);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(3000);
+    connect(m_timer, &QTimer::timeout, this, &PagingWindow::timerSteps);
 }
 
-void PagingWindow::run() { m_main.Load_Config(); }
+void PagingWindow::run() {
+    show();
+    if (!openingSteps()) {
+        hide();
+        m_main.Load_Config();
+        return;
+    }
+    exec();
+}
+
+bool PagingWindow::renewDatabase() {
+    FileSystem& files = *m_main.platform().files;
+    const QString& path = m_main.platform().databasePath;
+    QString reason;
+    if (files.exists(path) && !files.remove(path, &reason)) {
+        m_main.showMessage(
+            BoxIcon::Critical,
+            QStringLiteral("Cannot delete the local database %1:\r%2").arg(path, reason));
+        return false;
+    }
+    if (!files.createEmpty(path, &reason)) {
+        m_main.showMessage(
+            BoxIcon::Critical,
+            QStringLiteral("Cannot create the local database %1:\r%2").arg(path, reason));
+        return false;
+    }
+    return true;
+}
+
+bool PagingWindow::openingSteps() {
+    // 1, 2. No level polling, an empty list.
+    m_main.controls().chkGetVolume->setChecked(false);
+    m_main.elementList().emptyList();
+    // 3, 4.
+    if (!renewDatabase()) {
+        return false;
+    }
+    // 5, 6. The endpoint's destination is borrowed for the broadcast and given back at the end.
+    UdpEndpoint& udp = m_main.endpoint().udpClient();
+    m_savedRemotePort = udp.remotePort();
+    m_savedRemoteHost = udp.remoteHost();
+    udp.setRemotePort(PAGING_UDP_PORT);
+    udp.setRemoteHost(QString::fromLatin1(kPagingBroadcastAddress));
+    // 7 to 9.
+    m_timer->start();
+    m_waiting = true;
+    m_main.AutoDiscoverAwaiting = true;
+    // A request that cannot leave (no usable interface) is no reason to stop: the wait simply
+    // collects no answers and the empty database is reported at its end.
+    udp.send(QByteArray(kPagingRequest.data(), static_cast<qsizetype>(kPagingRequest.size())));
+    return true;
+}
+
+void PagingWindow::timerSteps() {
+    if (!m_waiting) {
+        return;
+    }
+    m_waiting = false;
+    m_timer->stop();
+    UdpEndpoint& udp = m_main.endpoint().udpClient();
+    udp.setRemotePort(m_savedRemotePort);
+    udp.setRemoteHost(m_savedRemoteHost);
+    m_main.AutoDiscoverAwaiting = false;
+    m_main.Load_Config();
+    accept();
+}
+
+void PagingWindow::reject() {
+    // The operator closed the window: the wait ends now, with the same steps as the timer's.
+    if (m_waiting) {
+        timerSteps();
+    }
+}
 
 } // namespace kestrova

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+
+class QTimer;
 
 namespace kestrova {
 
@@ -14,8 +17,21 @@ public:
     // Shows the window modally; returns when the wait is over and the list rebuilt.
     void run();
 
+protected:
+    // Closing the window early ends the wait at once, as the timer would.
+    void reject() override;
+
 private:
+    // The opening steps; false when the database could not be renewed (nothing was paged).
+    bool openingSteps();
+    bool renewDatabase();
+    void timerSteps();
+
     MainWindow& m_main;
+    QTimer* m_timer = nullptr;
+    bool m_waiting = false;
+    QString m_savedRemoteHost;
+    quint16 m_savedRemotePort = 0;
 };
 
 } // namespace kestrova

@@ -12,10 +12,14 @@ class PingButton : public QObject {
     Q_OBJECT
 public:
     explicit PingButton(MainWindow& main);
+    // The click reaction of cmdPing.
     void visiblePing();
     void mySilentPing(const QString& strIPAddress);
 
 private:
+    void showState(int red, int green, int blue, const QString& caption);
+    void socketsFailed();
+
     MainWindow& m_main;
 };
 

@@ -1,13 +1,123 @@
 #include "protocol/config_sender.h"
 
+#include "editor/core/text_helpers.h"
+#include "platform/file_system.h"
+#include "platform/udp_endpoint.h"
+#include "protocol/core/element_commands.h"
+#include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace kestrova {
 
-ConfigSender::ConfigSender(MainWindow& main) : m_main(main) {}
+std::string lowBytes(const QString& text) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar ch : text) {
+        bytes.push_back(static_cast<char>(ch.unicode() & 0xFF));
+    }
+    return bytes;
+}
 
-void ConfigSender::Save_Changes() {}
+ConfigSender::ConfigSender(MainWindow& main) : m_main(main) {
+    connect(main.controls().timerRemoteSent, &QTimer::timeout, this, &ConfigSender::timedOut);
+}
 
-void ConfigSender::Send_Config() {}
+QString ConfigSender::failedCheck() const {
+    const MainControls& c = m_main.controls();
+    if (c.lblElementMAC->text() == QStringLiteral("-")) {
+        return QStringLiteral("No Network Element selected!");
+    }
+    if (c.cmbAudioTX->currentIndex() < 0 || c.cmbAudioType->currentIndex() < 0 ||
+        c.cmbAudioInput->currentIndex() < 0) {
+        return QStringLiteral("Please verify that all audio fields are correct!");
+    }
+    if (c.txtElementName->text().isEmpty()) {
+        return QStringLiteral("Please verify that the name field is correct!");
+    }
+    for (const QLineEdit* field :
+         {c.txtElementIP, c.txtElementMask, c.txtElementGW, c.txtRemoteIP}) {
+        if (!Validate_IP(lowBytes(field->text()))) {
+            return QStringLiteral("Please verify that all IP fields are correct!");
+        }
+    }
+    if (!m_main.platform().files->exists(m_main.platform().databasePath)) {
+        return QStringLiteral("The local database in your computer, is corrupted!");
+    }
+    return {};
+}
+
+void ConfigSender::Save_Changes() {
+    const QString failure = failedCheck();
+    if (!failure.isEmpty()) {
+        m_main.showMessage(BoxIcon::Critical, failure + QStringLiteral("\rCannot save."),
+                           QStringLiteral("Error!"));
+        return;
+    }
+    const BoxAnswer answer = m_main.askYesNo(
+        QStringLiteral("This configuration will be sent to selected Network Element and\r"
+                       "will also be saved to local database in your computer. \r"
+                       "Are you sure?"),
+        QStringLiteral("Send configuration"));
+    if (answer == BoxAnswer::Yes) {
+        Send_Config();
+    }
+}
+
+ConfigView ConfigSender::readView() const {
+    const MainControls& c = m_main.controls();
+    ConfigView view;
+    view.ip = lowBytes(c.txtElementIP->text());
+    view.mask = lowBytes(c.txtElementMask->text());
+    view.gw = lowBytes(c.txtElementGW->text());
+    view.remote = lowBytes(c.txtRemoteIP->text());
+    view.audioInput = c.cmbAudioInput->currentIndex();
+    view.audioType = c.cmbAudioType->currentIndex();
+    view.txType = c.cmbAudioTX->currentIndex();
+    view.sfn = c.chkSFNEnabled->isChecked();
+    view.name = lowBytes(c.txtElementName->text());
+    view.buffer = c.scrlBuffer->value();
+    view.silDetMode = c.cmbSilDetMode->currentIndex();
+    view.silDetLevel = c.scrlSilDetLevel->value();
+    view.silDetTime = c.scrlSilDetTime->value();
+    view.lowLatency = c.chkLowLatency->isChecked();
+    return view;
+}
+
+void ConfigSender::Send_Config() {
+    // The whole command comes from one reading of the view, with no event handled in between,
+    // so a datagram or timer tick cannot change it half-way.
+    const ConfigForm form =
+        chooseConfigForm(lowBytes(m_main.controls().lblElementType->text()),
+                         lowBytes(m_main.readSelected("ver", QStringLiteral("2.0"))));
+    const std::vector<std::uint8_t> command = buildConfigCommand(form, readView());
+    const QByteArray payload(reinterpret_cast<const char*>(command.data()),
+                             static_cast<qsizetype>(command.size()));
+
+    const QString fatalPrefix = NmsEndpoint::fatalText(101);
+    NmsEndpoint& endpoint = m_main.endpoint();
+    if (!endpoint.prepareToSelected(NMS_UDP_PORT, fatalPrefix)) {
+        return;
+    }
+    m_main.controls().timerRemoteSent->start();
+    if (!endpoint.sendPrepared(payload, fatalPrefix)) {
+        return;
+    }
+    m_main.mySilentPing(endpoint.udpClient().remoteHost());
+}
+
+void ConfigSender::timedOut() {
+    m_main.controls().timerRemoteSent->stop();
+    m_main.showMessage(
+        BoxIcon::Critical,
+        QStringLiteral("Waiting for a response from Network Element has timed out!\rCannot save."),
+        QStringLiteral("Error!"));
+}
 
 } // namespace kestrova

@@ -1,10 +1,19 @@
 #pragma once
 
+#include "protocol/core/config_command.h"
+
 #include <QObject>
+#include <QString>
+
+#include <string>
 
 namespace kestrova {
 
 class MainWindow;
+
+// One byte per character, the low 8 bits of its code: how texts of the view travel on the wire
+// and are stored.
+std::string lowBytes(const QString& text);
 
 // "Save changes": checks the view, asks, sends the configuration command and waits for the
 // element's answer with timerRemoteSent.
@@ -15,7 +24,14 @@ public:
     void Save_Changes();
     void Send_Config();
 
+    // The view as the command carries it, read in one pass.
+    ConfigView readView() const;
+
 private:
+    // The first failing check's text, or an empty text when all pass.
+    QString failedCheck() const;
+    void timedOut();
+
     MainWindow& m_main;
 };
 

@@ -2,12 +2,19 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
+
+#include <deque>
+#include <string>
 
 namespace kestrova {
 
 class MainWindow;
 
 // Process_Feedback: every feedback record the endpoint receives, in discovery or reply mode.
+// One record is processed at a time: records that arrive while a run waits (in frmWaiting or
+// a message box) are queued and processed after it, in arrival order, so the decoded feedback
+// of a run is never overwritten under it.
 class FeedbackProcessor : public QObject {
     Q_OBJECT
 public:
@@ -15,7 +22,26 @@ public:
     void Process_Feedback(const QByteArray& datagram);
 
 private:
+    struct Pending {
+        QByteArray datagram;
+        bool discovery; // AutoDiscoverAwaiting when the record arrived
+    };
+
+    void processOne(const Pending& pending);
+    // The common part up to the MAC address; false when the run goes to the end step.
+    bool commonPart(const QByteArray& datagram, bool discovery);
+    QString findMac(bool discovery);
+    void discoveryPart();
+    void replyPart();
+    // One row of the confirmation table: writes the key on a match, reports it otherwise.
+    void confirm(bool equal, const char* key, const std::string& value, const char* message);
+    void write(const char* key, const std::string& value);
+
     MainWindow& m_main;
+    std::deque<Pending> m_pending;
+    bool m_running = false;
+    bool m_mismatch = false;
+    std::string m_section;
 };
 
 } // namespace kestrova
