@@ -1,6 +1,7 @@
 #include "protocol/config_sender.h"
 
 #include "editor/core/text_helpers.h"
+#include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
@@ -15,15 +16,6 @@
 #include <QTimer>
 
 namespace kestrova {
-
-std::string lowBytes(const QString& text) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
-    for (const QChar ch : text) {
-        bytes.push_back(static_cast<char>(ch.unicode() & 0xFF));
-    }
-    return bytes;
-}
 
 ConfigSender::ConfigSender(MainWindow& main) : m_main(main) {
     connect(main.controls().timerRemoteSent, &QTimer::timeout, this, &ConfigSender::timedOut);
@@ -43,7 +35,7 @@ QString ConfigSender::failedCheck() const {
     }
     for (const QLineEdit* field :
          {c.txtElementIP, c.txtElementMask, c.txtElementGW, c.txtRemoteIP}) {
-        if (!Validate_IP(lowBytes(field->text()))) {
+        if (!Validate_IP(toEightBit(field->text()))) {
             return QStringLiteral("Please verify that all IP fields are correct!");
         }
     }
@@ -73,15 +65,15 @@ void ConfigSender::Save_Changes() {
 ConfigView ConfigSender::readView() const {
     const MainControls& c = m_main.controls();
     ConfigView view;
-    view.ip = lowBytes(c.txtElementIP->text());
-    view.mask = lowBytes(c.txtElementMask->text());
-    view.gw = lowBytes(c.txtElementGW->text());
-    view.remote = lowBytes(c.txtRemoteIP->text());
+    view.ip = toEightBit(c.txtElementIP->text());
+    view.mask = toEightBit(c.txtElementMask->text());
+    view.gw = toEightBit(c.txtElementGW->text());
+    view.remote = toEightBit(c.txtRemoteIP->text());
     view.audioInput = c.cmbAudioInput->currentIndex();
     view.audioType = c.cmbAudioType->currentIndex();
     view.txType = c.cmbAudioTX->currentIndex();
     view.sfn = c.chkSFNEnabled->isChecked();
-    view.name = lowBytes(c.txtElementName->text());
+    view.name = toEightBit(c.txtElementName->text());
     view.buffer = c.scrlBuffer->value();
     view.silDetMode = c.cmbSilDetMode->currentIndex();
     view.silDetLevel = c.scrlSilDetLevel->value();
@@ -94,8 +86,8 @@ void ConfigSender::Send_Config() {
     // The whole command comes from one reading of the view, with no event handled in between,
     // so a datagram or timer tick cannot change it half-way.
     const ConfigForm form =
-        chooseConfigForm(lowBytes(m_main.controls().lblElementType->text()),
-                         lowBytes(m_main.readSelected("ver", QStringLiteral("2.0"))));
+        chooseConfigForm(toEightBit(m_main.controls().lblElementType->text()),
+                         toEightBit(m_main.readSelected("ver", QStringLiteral("2.0"))));
     const std::vector<std::uint8_t> command = buildConfigCommand(form, readView());
     const QByteArray payload(reinterpret_cast<const char*>(command.data()),
                              static_cast<qsizetype>(command.size()));

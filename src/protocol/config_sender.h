@@ -5,15 +5,9 @@
 #include <QObject>
 #include <QString>
 
-#include <string>
-
 namespace kestrova {
 
 class MainWindow;
-
-// One byte per character, the low 8 bits of its code: how texts of the view travel on the wire
-// and are stored.
-std::string lowBytes(const QString& text);
 
 // "Save changes": checks the view, asks, sends the configuration command and waits for the
 // element's answer with timerRemoteSent.

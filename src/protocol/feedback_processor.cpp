@@ -6,7 +6,7 @@
 #include "diagnostics/waiting_window.h"
 #include "editor/core/text_helpers.h"
 #include "editor/element_view.h"
-#include "protocol/config_sender.h"
+#include "platform/eight_bit_text.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 
@@ -42,7 +42,7 @@ std::string comparableName(const std::string& name) {
 }
 
 std::string latin(const QLineEdit* field) {
-    return lowBytes(field->text());
+    return toEightBit(field->text());
 }
 
 } // namespace
@@ -86,7 +86,7 @@ bool FeedbackProcessor::commonPart(const QByteArray& datagram, bool discovery) {
     Decode_Feedback(m_main.feedback, reinterpret_cast<const std::uint8_t*>(datagram.constData()),
                     static_cast<std::size_t>(datagram.size()));
     if (const auto failure = Check_Feedback(m_main.feedback)) {
-        m_main.showMessage(BoxIcon::Critical, QString::fromLatin1(*failure));
+        m_main.showMessage(BoxIcon::Critical, fromEightBit(*failure));
         return false;
     }
     m_main.controls().timerRemoteSent->stop();
@@ -98,12 +98,12 @@ bool FeedbackProcessor::commonPart(const QByteArray& datagram, bool discovery) {
         return false;
     }
     m_main.UDP_Response_MAC = mac;
-    m_section = Encode_MAC(mac.toStdString());
+    m_section = Encode_MAC(toEightBit(mac));
     return true;
 }
 
 QString FeedbackProcessor::findMac(bool discovery) {
-    const QString address = QString::fromLatin1(m_main.feedback.UDP_Response_IP);
+    const QString address = fromEightBit(m_main.feedback.UDP_Response_IP);
     if (discovery) {
         QString mac;
         ResolveRemoteMac(m_main, address, QStringLiteral(":"), mac);
@@ -153,7 +153,7 @@ void FeedbackProcessor::confirm(bool equal, const char* key, const std::string& 
         return;
     }
     m_mismatch = true;
-    m_main.showMessage(BoxIcon::Critical, QString::fromLatin1(message) + kFeedbackCorrupted);
+    m_main.showMessage(BoxIcon::Critical, fromEightBit(message) + kFeedbackCorrupted);
 }
 
 void FeedbackProcessor::replyPart() {
@@ -228,10 +228,10 @@ void FeedbackProcessor::replyPart() {
 
     // 7, 8. Serial number and version as reported.
     const std::string serial = number(r.UDP_Response_Serial);
-    c.lblSerialNumber->setText(QString::fromLatin1(serial));
+    c.lblSerialNumber->setText(fromEightBit(serial));
     write("sn", serial);
     const std::string version = versionText(r);
-    c.lblVersion->setText(QString::fromLatin1(version));
+    c.lblVersion->setText(fromEightBit(version));
     write("ver", version);
 
     // 9 to 15. Decoder settings as reported, within the ranges of their controls.
