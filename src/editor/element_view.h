@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <memory>
 
 class QTreeWidgetItem;
 
 namespace kestrova {
 
+class AddressFields;
+class AudioControls;
 class MainWindow;
 
 // The properties panel: loads the selected element from nms.ini, switches between the encoder
@@ -14,21 +19,30 @@ class ElementView : public QObject {
     Q_OBJECT
 public:
     explicit ElementView(MainWindow& main);
+    ~ElementView() override;
 
-    // The click reaction of TreeView1.
+    // The click reaction of TreeView1 (also run when a node is activated from the keyboard).
     void selectNode(QTreeWidgetItem* node);
-    // Runs for every change of lblElementType's caption (and directly from selectNode).
+    // The layout switch by lblElementType's caption; node selection runs it directly.
     void applyLayout();
     void Clear_Element_View();
 
     // Reactions that other parts run directly.
     void bufferDisplay();
     void routingReaction();
-    // Sets lblElementType's caption and runs the layout switch.
+    // Every writer of lblElementType goes through here: a change of the caption runs the
+    // layout switch, the same caption again does not.
     void setElementType(const QString& caption);
 
 private:
+    void applyEncoderLayout();
+    void applyDecoderLayout();
+    void stopMonitoring();
+
     MainWindow& m_main;
+    std::unique_ptr<AddressFields> m_fields;
+    std::unique_ptr<AudioControls> m_audio;
+    QTreeWidgetItem* m_clickedNode = nullptr; // the node of a click still being handled
 };
 
 } // namespace kestrova

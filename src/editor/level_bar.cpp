@@ -16,7 +16,9 @@ LevelBar::LevelBar(QWidget* parent)
     setFixedSize(sizeHint());
 }
 
-QSize LevelBar::sizeHint() const { return {kBarWidth + 2 * kBorder, kBarHeight + 2 * kBorder}; }
+QSize LevelBar::sizeHint() const {
+    return {kBarWidth + 2 * kBorder, kBarHeight + 2 * kBorder};
+}
 
 void LevelBar::setBarTwips(int twips) {
     if (twips != m_twips) {
@@ -31,8 +33,7 @@ void LevelBar::paintEvent(QPaintEvent*) {
     painter.drawRect(0, 0, width() - 1, height() - 1);
     const int pixels = qBound(0, (m_twips + kTwipsPerPixel / 2) / kTwipsPerPixel, kBarWidth);
     if (pixels > 0) {
-        painter.drawPixmap(QPoint(kBorder, kBorder), m_picture,
-                           QRect(0, 0, pixels, kBarHeight));
+        painter.drawPixmap(QPoint(kBorder, kBorder), m_picture, QRect(0, 0, pixels, kBarHeight));
     }
 }
 

@@ -18,6 +18,10 @@ public:
     void processLevelReport(const QByteArray& datagram);
 
 private:
+    // chkGetVolume changed.
+    void switchReaction(bool checked);
+    void showSilence();
+
     MainWindow& m_main;
 };
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrova {
+
+// A computed value as the labels show it: shortest decimal form, no exponent, no group
+// separators, the user's locale decimal separator.
+QString numberText(double value);
+
+} // namespace kestrova

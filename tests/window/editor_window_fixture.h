@@ -1,0 +1,106 @@
+#pragma once
+
+// A main window fed from a small nms.ini, shown offscreen, with helpers to click its tree and
+// read its controls by object name.
+
+#include "shell/main_window.h"
+#include "support/fake_platform.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUdpSocket>
+#include <QVariant>
+
+#include <memory>
+
+namespace kestrova::testing {
+
+class EditorWindow {
+public:
+    explicit EditorWindow(const QString& database) {
+        tp.writeDatabase(database);
+        window = std::make_unique<MainWindow>(tp.platform());
+        window->strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
+        window->Load_Config();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        (void)QTest::qWaitForWindowActive(window.get());
+    }
+
+    MainWindow& w() { return *window; }
+    MainControls& c() { return window->controls(); }
+
+    QTreeWidgetItem* node(const QString& mac) {
+        QTreeWidget* tree = c().TreeView1;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
+                return tree->topLevelItem(i);
+            }
+        }
+        return nullptr;
+    }
+
+    // A real mouse click on the node's row.
+    bool click(const QString& mac) {
+        QTreeWidgetItem* item = node(mac);
+        if (!item) {
+            return false;
+        }
+        QTreeWidget* tree = c().TreeView1;
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(item).center());
+        return true;
+    }
+
+    // "objectName.property" of any control, as text ("true"/"false" for Booleans).
+    QString value(const QString& path) {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        QObject* object = window->findChild<QObject*>(path.left(dot));
+        if (!object) {
+            return QStringLiteral("<no %1>").arg(path.left(dot));
+        }
+        return object->property(path.mid(dot + 1).toLatin1().constData()).toString();
+    }
+
+    TestPlatform tp;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Checks a list of "objectName.property=expected" lines against the window.
+inline void checkValues(EditorWindow& ew, const QStringList& expectations) {
+    for (const QString& line : expectations) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString path = line.left(equals);
+        QCOMPARE_EQ(path + QLatin1Char('=') + ew.value(path), line);
+    }
+}
+
+// A UDP socket standing in for an element's control port on loopback.
+class ControlPort {
+public:
+    bool bind(const QString& address = QStringLiteral("127.0.0.1"), quint16 port = 2977) {
+        return socket.bind(QHostAddress(address), port);
+    }
+    // Every datagram that has arrived so far (after the event loop ran).
+    QList<QByteArray> take(int waitMs = 100) {
+        QTest::qWait(waitMs);
+        QList<QByteArray> received;
+        while (socket.hasPendingDatagrams()) {
+            QByteArray data(static_cast<qsizetype>(socket.pendingDatagramSize()),
+                            Qt::Uninitialized);
+            QHostAddress from;
+            quint16 fromPort = 0;
+            socket.readDatagram(data.data(), data.size(), &from, &fromPort);
+            received.append(data);
+            lastSenderPort = fromPort;
+        }
+        return received;
+    }
+    QUdpSocket socket;
+    quint16 lastSenderPort = 0;
+};
+
+} // namespace kestrova::testing
