@@ -90,6 +90,7 @@ void ElementList::Load_Config() {
             const QString text = name + QStringLiteral(" [") + key + QStringLiteral("]");
             auto* node = new QTreeWidgetItem(c.TreeView1, QStringList{text});
             node->setData(0, Qt::UserRole, key);
+            node->setData(0, kNodePictureRole, encoder ? 6 : 7);
             node->setIcon(0, QIcon(encoder ? QStringLiteral(":/kestrova/node-encoder.png")
                                            : QStringLiteral(":/kestrova/node-other.png")));
             if (encoder) {

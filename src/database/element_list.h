@@ -1,6 +1,12 @@
 #pragma once
 
+#include <Qt>
+
 namespace kestrova {
+
+// Tree nodes keep their key (the MAC text) in Qt::UserRole and their picture index of the image
+// list (6 encoder, 7 any other element) here.
+constexpr int kNodePictureRole = Qt::UserRole + 1;
 
 class MainWindow;
 

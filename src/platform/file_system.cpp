@@ -12,7 +12,9 @@
 
 namespace kestrova {
 
-bool SystemFileSystem::exists(const QString& path) const { return QFileInfo::exists(path); }
+bool SystemFileSystem::exists(const QString& path) const {
+    return QFileInfo::exists(path);
+}
 
 bool SystemFileSystem::remove(const QString& path, QString* error) {
     const QByteArray native = QFile::encodeName(path);

@@ -17,8 +17,8 @@ public:
     virtual ~MessageBoxes() = default;
     // Modal: the event loop keeps running (datagrams, timers) while the box is open.
     // With Yes/No, No is the default button.
-    virtual BoxAnswer show(QWidget* parent, BoxIcon icon, BoxButtons buttons,
-                           const QString& title, const QString& text) = 0;
+    virtual BoxAnswer show(QWidget* parent, BoxIcon icon, BoxButtons buttons, const QString& title,
+                           const QString& text) = 0;
 };
 
 class QtMessageBoxes final : public MessageBoxes {

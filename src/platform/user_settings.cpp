@@ -5,7 +5,9 @@
 namespace kestrova {
 
 namespace {
-QString qualified(const QString& key) { return QStringLiteral("Kestrova/") + key; }
+QString qualified(const QString& key) {
+    return QStringLiteral("Kestrova/") + key;
+}
 } // namespace
 
 QString QtUserSettings::value(const QString& key, const QString& defaultValue) const {

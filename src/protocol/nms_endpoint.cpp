@@ -29,7 +29,9 @@ bool NmsEndpoint::rebind(const QString& localAddress) {
     return m_socket->bind(localAddress, NMS_UDP_PORT);
 }
 
-void NmsEndpoint::close() { m_socket->close(); }
+void NmsEndpoint::close() {
+    m_socket->close();
+}
 
 bool NmsEndpoint::fail(const QString& fatalPrefix) {
     m_main.fatal(fatalPrefix + m_socket->errorString());

@@ -51,8 +51,8 @@ DisclaimerWindow::DisclaimerWindow(UserSettings& settings, QWidget* parent) : QD
     agree->setObjectName(QStringLiteral("chkAgree"));
     // The choice is stored at once, whatever happens to the window afterwards.
     connect(agree, &QCheckBox::toggled, this, [&settings](bool checked) {
-        settings.setValue(QStringLiteral("EULA1"), checked ? QStringLiteral("1")
-                                                           : QStringLiteral("0"));
+        settings.setValue(QStringLiteral("EULA1"),
+                          checked ? QStringLiteral("1") : QStringLiteral("0"));
     });
 
     auto* close = new QPushButton(QStringLiteral("&Close"), this);

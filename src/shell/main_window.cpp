@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,7 +34,9 @@
 #include <QTreeWidget>
 
 // The pictures live in a static library; make sure its resources are registered.
-static void initKestrovaResources() { Q_INIT_RESOURCE(kestrova); }
+static void initKestrovaResources() {
+    Q_INIT_RESOURCE(kestrova);
+}
 
 namespace kestrova {
 
@@ -42,6 +45,9 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     initKestrovaResources();
     setObjectName(QStringLiteral("frmMain"));
     buildWindow();
+    // The database may live in the per-user data folder (see chooseDatabasePath): say which.
+    m_controls.frmTreeView->setToolTip(
+        QStringLiteral("Local database: %1").arg(QDir::toNativeSeparators(platform.databasePath)));
     m_endpoint = std::make_unique<NmsEndpoint>(*this);
     m_elementList = std::make_unique<ElementList>(*this);
     m_levelMonitor = std::make_unique<LevelMonitor>(*this);
@@ -158,9 +164,13 @@ void MainWindow::onToolbarButton(int index) {
     }
 }
 
-void MainWindow::Load_Config() { m_elementList->Load_Config(); }
+void MainWindow::Load_Config() {
+    m_elementList->Load_Config();
+}
 
-void MainWindow::Clear_Element_View() { m_elementView->Clear_Element_View(); }
+void MainWindow::Clear_Element_View() {
+    m_elementView->Clear_Element_View();
+}
 
 void MainWindow::Auto_Discover() {
     if (m_controls.lstHidden->count() > 0) {
@@ -185,15 +195,16 @@ void MainWindow::Refresh_List() {
     Clear_Element_View();
 }
 
-void MainWindow::mySilentPing(const QString& strIPAddress) { m_ping->mySilentPing(strIPAddress); }
+void MainWindow::mySilentPing(const QString& strIPAddress) {
+    m_ping->mySilentPing(strIPAddress);
+}
 
 void MainWindow::setFrameCaption(int nodeCount) {
     m_controls.frmTreeView->setTitle(QStringLiteral("Select element: (%1 items)").arg(nodeCount));
 }
 
 DiagnosticsContext MainWindow::diagnosticsContext() const {
-    return {m_platform, selectedSection(), m_controls.lblElementType->text(),
-            strLocalNMSIPAddress};
+    return {m_platform, selectedSection(), m_controls.lblElementType->text(), strLocalNMSIPAddress};
 }
 
 void MainWindow::openStatistics() {

@@ -1,10 +1,13 @@
 #include "support/fake_platform.h"
 
 #include "platform/arp_resolver.h"
+#include "platform/core/address_table.h"
 #include "platform/icmp_echo.h"
 #include "platform/instance_lock.h"
 #include "platform/local_addresses.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -50,16 +53,44 @@ void FakeMessageBoxes::clear() {
     m_unexpected = 0;
 }
 
+std::uint32_t FakeAddressTable::read(AddressTableBuffer& buffer) {
+    if (failure != 0) {
+        return failure;
+    }
+    return fillAddressTable(addresses, buffer);
+}
+
+void whenModalOpens(const QString& objectName, std::function<void(QWidget*)> action,
+                    int timeoutMs) {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, objectName, action, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool found = modal && modal->objectName() == objectName;
+        if (found || clock->elapsed() > timeoutMs) {
+            poll->stop();
+            poll->deleteLater();
+            delete clock;
+            if (found) {
+                action(modal);
+            }
+        }
+    });
+    poll->start(10);
+}
+
 TestPlatform::TestPlatform()
     : m_icmp(createSystemIcmpEcho()), m_arp(createSystemArpResolver()),
-      m_addresses(createSystemAddressTable()), m_lock(createSystemInstanceLock()) {
+      m_addresses(createSystemAddressTable()) {
+    m_fakeAddresses.addresses = {0x7F000001u};
     m_platform.messageBoxes = &m_boxes;
     m_platform.settings = &m_settings;
     m_platform.udp = &m_udp;
     m_platform.icmp = m_icmp.get();
     m_platform.arp = m_arp.get();
-    m_platform.addressTable = m_addresses.get();
-    m_platform.instanceLock = m_lock.get();
+    m_platform.addressTable = &m_fakeAddresses;
+    m_platform.instanceLock = &m_lock;
     m_platform.files = &m_files;
     m_platform.programExit = &m_exit;
     m_platform.databasePath = m_dir.path() + QStringLiteral("/nms.ini");

@@ -15,10 +15,12 @@
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kestrova::testing {
 
@@ -87,8 +89,28 @@ private:
     int m_exitCode = 0;
 };
 
+// A host address table with the addresses a test chooses (host byte order), or a failure code.
+class FakeAddressTable final : public LocalAddressTable {
+public:
+    std::vector<std::uint32_t> addresses;
+    std::uint32_t failure = 0;
+    std::uint32_t read(AddressTableBuffer& buffer) override;
+};
+
+// Runs `action` once the modal window of the given object name is open (polling the event
+// loop), e.g. to tick a box and close it.
+void whenModalOpens(const QString& objectName, std::function<void(QWidget*)> action,
+                    int timeoutMs = 5000);
+
+class FakeInstanceLock final : public InstanceLock {
+public:
+    bool otherInstanceRunning = false;
+    bool tryAcquire() override { return !otherInstanceRunning; }
+};
+
 // A platform for window tests: fake boxes, settings and exit; real sockets, files and the
-// system's ICMP/ARP unless a test swaps them; nms.ini in a private temporary folder.
+// system's ICMP/ARP unless a test swaps them; a fake address table and instance lock; nms.ini in a
+// private temporary folder.
 class TestPlatform {
 public:
     TestPlatform();
@@ -98,6 +120,9 @@ public:
     FakeMessageBoxes& boxes() { return m_boxes; }
     MemorySettings& settings() { return m_settings; }
     RecordingExit& programExit() { return m_exit; }
+    FakeInstanceLock& instanceLock() { return m_lock; }
+    // The host's addresses as the test sets them (127.0.0.1 unless changed).
+    FakeAddressTable& addressTable() { return m_fakeAddresses; }
     QString databasePath() const { return m_platform.databasePath; }
     QString folder() const { return m_dir.path(); }
     // Tests swap in their own ICMP or ARP where the real ones cannot be had.
@@ -118,7 +143,8 @@ private:
     std::unique_ptr<IcmpEcho> m_icmp;
     std::unique_ptr<ArpResolver> m_arp;
     std::unique_ptr<LocalAddressTable> m_addresses;
-    std::unique_ptr<InstanceLock> m_lock;
+    FakeInstanceLock m_lock;
+    FakeAddressTable m_fakeAddresses;
     Platform m_platform;
 };
 

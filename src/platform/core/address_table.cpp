@@ -30,8 +30,8 @@ std::uint32_t fillAddressTable(std::vector<std::uint32_t> addresses,
 }
 
 std::vector<std::string> addressTableTexts(const std::array<std::uint8_t, 512>& buffer) {
-    const std::size_t count = std::min<std::size_t>(buffer[0] | (buffer[1] << 8),
-                                                    kAddressTableMaxEntries);
+    const std::size_t count =
+        std::min<std::size_t>(buffer[0] | (buffer[1] << 8), kAddressTableMaxEntries);
     std::vector<std::string> texts;
     texts.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {

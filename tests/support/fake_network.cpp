@@ -1,0 +1,220 @@
+#include "support/fake_network.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTimer>
+
+#include <arpa/inet.h>
+
+namespace kestrova::testing {
+
+quint32 networkOrder(const QString& address) {
+    return static_cast<quint32>(inet_addr(address.toLatin1().constData()));
+}
+
+void FakeArp::add(const QString& address, const QString& mac) {
+    Answer answer;
+    const QStringList pairs = mac.split(QLatin1Char(':'));
+    for (int i = 0; i < 6 && i < pairs.size(); ++i) {
+        answer.bytes[static_cast<std::size_t>(i)] =
+            static_cast<quint8>(pairs[i].toUInt(nullptr, 16));
+    }
+    set(address, answer);
+}
+
+void FakeArp::set(const QString& address, const Answer& answer) {
+    m_table[networkOrder(address)] = answer;
+}
+
+int FakeArp::sendArp(quint32 destinationNetworkOrder, quint8* hardwareAddress, quint32& length) {
+    asked.append(destinationNetworkOrder);
+    const auto found = m_table.constFind(destinationNetworkOrder);
+    if (found == m_table.constEnd()) {
+        length = 0;
+        return 31; // no neighbour answered
+    }
+    const quint32 copied = std::min<quint32>(found->length, length);
+    std::copy_n(found->bytes.begin(), std::min<quint32>(copied, 6), hardwareAddress);
+    length = found->length;
+    return found->result;
+}
+
+namespace {
+
+// A valid IPv4 address outside loopback: the one kind of destination a test must never reach.
+bool isOutside(const QString& host) {
+    QHostAddress address;
+    return address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol &&
+           !address.isLoopback();
+}
+
+class LoopbackUdpEndpoint final : public UdpEndpoint {
+public:
+    LoopbackUdpEndpoint(std::unique_ptr<UdpEndpoint> inner, LoopbackUdpFactory& factory)
+        : m_inner(std::move(inner)), m_factory(factory) {
+        connect(m_inner.get(), &UdpEndpoint::datagramArrived, this, &UdpEndpoint::datagramArrived);
+    }
+
+    bool isOpen() const override { return m_inner->isOpen(); }
+    void close() override { m_inner->close(); }
+    bool bind(const QString& localAddress, quint16 localPort) override {
+        return m_inner->bind(localAddress, localPort);
+    }
+    quint16 localPort() const override { return m_inner->localPort(); }
+    QString errorString() const override { return m_inner->errorString(); }
+
+    bool send(const QByteArray& payload) override {
+        m_factory.sent.append({remoteHost(), remotePort(), payload});
+        QStringList targets{remoteHost()};
+        if (remoteHost() == QLatin1String("255.255.255.255")) {
+            targets = m_factory.broadcastTargets;
+        } else if (isOutside(remoteHost()) && m_inner->isOpen()) {
+            return true; // dropped; a closed socket still fails below as the real one would
+        }
+        bool ok = true;
+        for (const QString& target : targets) {
+            m_inner->setRemoteHost(target);
+            m_inner->setRemotePort(remotePort());
+            ok = m_inner->send(payload) && ok;
+        }
+        return ok;
+    }
+
+private:
+    std::unique_ptr<UdpEndpoint> m_inner;
+    LoopbackUdpFactory& m_factory;
+};
+
+} // namespace
+
+std::unique_ptr<UdpEndpoint> LoopbackUdpFactory::create() {
+    return std::make_unique<LoopbackUdpEndpoint>(m_real.create(), *this);
+}
+
+namespace {
+
+void putAddress(QByteArray& bytes, int offset, const QString& text) {
+    const quint32 value = QHostAddress(text).toIPv4Address();
+    for (int i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    }
+}
+
+QString addressAt(const QByteArray& bytes, int offset) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(quint8(bytes[offset]))
+        .arg(quint8(bytes[offset + 1]))
+        .arg(quint8(bytes[offset + 2]))
+        .arg(quint8(bytes[offset + 3]));
+}
+
+} // namespace
+
+QByteArray encodeFeedback(const ElementState& s) {
+    const bool decoder = s.role == 2;
+    QByteArray bytes(decoder ? 54 : 45, '\0');
+    putAddress(bytes, 0, s.ip);
+    putAddress(bytes, 4, s.mask);
+    putAddress(bytes, 8, s.gw);
+    putAddress(bytes, 12, s.remote);
+    bytes[16] = static_cast<char>(s.input);
+    bytes[17] = static_cast<char>(s.type);
+    bytes[18] = static_cast<char>(s.tx);
+    const QByteArray name = s.name.toLatin1().leftJustified(16, ' ', true);
+    bytes.replace(19, 16, name);
+    bytes[35] = static_cast<char>(s.role);
+    for (int i = 0; i < 4; ++i) {
+        bytes[36 + i] = static_cast<char>((quint32(s.serial) >> (24 - 8 * i)) & 0xFF);
+    }
+    const int tail = decoder ? 41 : 40;
+    if (decoder) {
+        bytes[40] = static_cast<char>(s.atten);
+    }
+    bytes[tail] = static_cast<char>(s.verMajor);
+    bytes[tail + 1] = static_cast<char>(s.verMinor);
+    bytes[tail + 2] = static_cast<char>(s.sfn);
+    bytes[tail + 3] = static_cast<char>(s.buffer);
+    if (decoder) {
+        bytes[45] = static_cast<char>(s.silDetMode);
+        bytes[46] = static_cast<char>(s.silDetLevel);
+        bytes[47] = static_cast<char>(s.silDetTime);
+        bytes[53] = static_cast<char>(s.lowLatency);
+    } else {
+        bytes[44] = static_cast<char>(s.lowLatency);
+    }
+    return bytes;
+}
+
+TestElement::TestElement(const QString& address, const ElementState& initial)
+    : state(initial), m_address(address) {
+    m_nms.bind(QHostAddress(address), 2976);
+    m_paging.bind(QHostAddress(address), 1901);
+    connect(&m_nms, &QUdpSocket::readyRead, this, &TestElement::onCommand);
+    connect(&m_paging, &QUdpSocket::readyRead, this, &TestElement::onPaging);
+}
+
+bool TestElement::bound() const {
+    return m_nms.state() == QAbstractSocket::BoundState &&
+           m_paging.state() == QAbstractSocket::BoundState;
+}
+
+void TestElement::sendRaw(const QByteArray& datagram) {
+    m_nms.writeDatagram(datagram, QHostAddress(programAddress), 2976);
+}
+
+void TestElement::reply() {
+    if (replyDelayMs > 0) {
+        QTimer::singleShot(replyDelayMs, this, [this] { sendFeedback(); });
+    } else {
+        sendFeedback();
+    }
+}
+
+void TestElement::onPaging() {
+    while (m_paging.hasPendingDatagrams()) {
+        const QByteArray request = m_paging.receiveDatagram().data();
+        if (request == "IPMPXSTL TARVOLEN PAGING REQUEST") {
+            ++pagingRequests;
+            if (answerPaging) {
+                reply();
+            }
+        }
+    }
+}
+
+void TestElement::onCommand() {
+    while (m_nms.hasPendingDatagrams()) {
+        const QByteArray command = m_nms.receiveDatagram().data();
+        if (command.size() != 37 && command.size() != 38 && command.size() != 41) {
+            continue;
+        }
+        commands.append(command);
+        if (answerCommands) {
+            apply(command);
+            reply();
+        }
+    }
+}
+
+void TestElement::apply(const QByteArray& c) {
+    state.ip = addressAt(c, 0);
+    state.mask = addressAt(c, 4);
+    state.gw = addressAt(c, 8);
+    state.remote = addressAt(c, 12);
+    state.input = quint8(c[16]);
+    state.type = quint8(c[17]);
+    state.tx = quint8(c[18]);
+    state.sfn = quint8(c[19]);
+    state.name = QString::fromLatin1(c.mid(20, 16));
+    if (c.size() == 41) {
+        state.buffer = quint8(c[36]);
+        state.silDetMode = quint8(c[37]);
+        state.silDetLevel = quint8(c[38]);
+        state.silDetTime = quint8(c[39]);
+        state.lowLatency = quint8(c[40]);
+    } else {
+        state.lowLatency = quint8(c[36]);
+    }
+}
+
+} // namespace kestrova::testing
