@@ -1,0 +1,173 @@
+// Remote MAC retrieval: one ARP resolution (ResolveRemoteMac) and the frmWaiting loop of silent
+// pings and ARP attempts.
+#include "support/fake_network.h"
+#include "support/fake_platform.h"
+
+#include "diagnostics/remote_mac.h"
+#include "diagnostics/waiting_window.h"
+#include "shell/main_window.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+Q_DECLARE_METATYPE(kestrova::testing::FakeArp::Answer)
+
+namespace {
+
+struct Fixture {
+    TestPlatform tp;
+    FakeIcmp icmp;
+    FakeArp arp;
+    std::unique_ptr<MainWindow> w;
+
+    Fixture() {
+        tp.setIcmp(&icmp);
+        tp.setArp(&arp);
+        w = std::make_unique<MainWindow>(tp.platform());
+    }
+
+    // The wait as the feedback processing prepares it.
+    void wait(const QString& address, bool fastTicks) {
+        w->feedback.UDP_Response_IP = address.toStdString();
+        w->sRemoteMacAddress2.clear();
+        w->getMACTimeout = 20;
+        if (fastTicks) {
+            whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* window) {
+                window->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
+            });
+        }
+        WaitingWindow waiting(*w);
+        waiting.run();
+    }
+};
+
+FakeArp::Answer answer(std::array<quint8, 6> bytes, quint32 length = 6, int result = 0) {
+    FakeArp::Answer a;
+    a.bytes = bytes;
+    a.length = length;
+    a.result = result;
+    return a;
+}
+
+} // namespace
+
+class WaitingMacTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void resolve_data();
+    void resolve();
+    void zeroAddressAsksNobody();
+    void windowLooksAsDescribed();
+    void answerOnFirstTickClosesAfterAboutOneSecond();
+    void neverAnsweredMakesTwentyOneAttempts();
+    void earlyCloseIsAFailure();
+};
+
+void WaitingMacTest::resolve_data() {
+    QTest::addColumn<FakeArp::Answer>("reply");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("mac");
+
+    QTest::newRow("complete") << answer({0, 26, 43, 60, 77, 94}) << true
+                              << QStringLiteral("00:1A:2B:3C:4D:5E");
+    QTest::newRow("leading zeros")
+        << answer({10, 1, 2, 3, 4, 15}) << true << QStringLiteral("0A:01:02:03:04:0F");
+    QTest::newRow("first four bytes zero")
+        << answer({0, 0, 0, 0, 0x12, 0x34}) << false << QStringLiteral("unchanged");
+    QTest::newRow("error result") << answer({0, 26, 43, 60, 77, 94}, 6, 31) << false
+                                  << QStringLiteral("unchanged");
+    QTest::newRow("zero length") << answer({0, 26, 43, 60, 77, 94}, 0) << false
+                                 << QStringLiteral("unchanged");
+    QTest::newRow("four bytes give an empty text")
+        << answer({0, 26, 43, 60, 0, 0}, 4) << true << QString();
+}
+
+void WaitingMacTest::resolve() {
+    QFETCH(FakeArp::Answer, reply);
+    QFETCH(bool, success);
+    QFETCH(QString, mac);
+    Fixture f;
+    f.arp.set(QStringLiteral("127.0.0.2"), reply);
+    f.w->sRemoteMacAddress2 = QStringLiteral("before");
+    QString out = QStringLiteral("unchanged");
+    QCOMPARE(ResolveRemoteMac(*f.w, QStringLiteral("127.0.0.2"), QStringLiteral(":"), out),
+             success);
+    QCOMPARE(out, mac);
+    QCOMPARE(f.w->sRemoteMacAddress2, success ? mac : QStringLiteral("before"));
+    QCOMPARE(f.arp.asked, QList<quint32>{networkOrder(QStringLiteral("127.0.0.2"))});
+}
+
+void WaitingMacTest::zeroAddressAsksNobody() {
+    Fixture f;
+    QString out;
+    QVERIFY(!ResolveRemoteMac(*f.w, QStringLiteral("0.0.0.0"), QStringLiteral(":"), out));
+    QVERIFY(f.arp.asked.isEmpty());
+    // Text the parser cannot read is passed on as all ones and fails in the ARP call.
+    QVERIFY(!ResolveRemoteMac(*f.w, QStringLiteral("not an address"), QStringLiteral(":"), out));
+    QCOMPARE(f.arp.asked, QList<quint32>{0xFFFFFFFFu});
+}
+
+void WaitingMacTest::windowLooksAsDescribed() {
+    Fixture f;
+    WaitingWindow waiting(*f.w);
+    QCOMPARE(waiting.objectName(), QStringLiteral("frmWaiting"));
+    QCOMPARE(waiting.windowTitle(), QStringLiteral("Waiting remote response..."));
+    auto* label = waiting.findChild<QLabel*>(QStringLiteral("lblWaitTimeout"));
+    QVERIFY(label);
+    QCOMPARE(label->text(),
+             QStringLiteral("Please wait while retrieving response from remote element...."));
+    auto* timer = waiting.findChild<QTimer*>(QStringLiteral("timerGetMAC"));
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(!timer->isActive()); // runs only once the window has loaded
+}
+
+void WaitingMacTest::answerOnFirstTickClosesAfterAboutOneSecond() {
+    Fixture f;
+    f.arp.add(QStringLiteral("127.0.0.2"), QStringLiteral("00:1A:2B:3C:4D:5E"));
+    QElapsedTimer clock;
+    clock.start();
+    f.wait(QStringLiteral("127.0.0.2"), false);
+    QVERIFY(clock.elapsed() >= 900);
+    QCOMPARE(f.w->sRemoteMacAddress2, QStringLiteral("00:1A:2B:3C:4D:5E"));
+    QCOMPARE(f.icmp.echoed.size(), 1);
+    QCOMPARE(f.arp.asked.size(), 1);
+    QCOMPARE(f.w->getMACTimeoutCount, quint8(0));
+}
+
+void WaitingMacTest::neverAnsweredMakesTwentyOneAttempts() {
+    Fixture f;
+    f.wait(QStringLiteral("127.0.0.2"), true);
+    QVERIFY(f.w->sRemoteMacAddress2.isEmpty());
+    const quint32 address = networkOrder(QStringLiteral("127.0.0.2"));
+    QCOMPARE(f.icmp.echoed, QList<quint32>(21, address));
+    QCOMPARE(f.arp.asked, QList<quint32>(21, address));
+    QCOMPARE(f.w->getMACTimeoutCount, quint8(0));
+    // The next wait counts from 0 again: an answer on its first tick is taken.
+    f.arp.add(QStringLiteral("127.0.0.2"), QStringLiteral("00:1A:2B:3C:4D:5E"));
+    f.wait(QStringLiteral("127.0.0.2"), true);
+    QCOMPARE(f.w->sRemoteMacAddress2, QStringLiteral("00:1A:2B:3C:4D:5E"));
+    QCOMPARE(f.arp.asked.size(), 22);
+}
+
+void WaitingMacTest::earlyCloseIsAFailure() {
+    Fixture f;
+    whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* window) {
+        window->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
+        // Let a few ticks pass, then the operator closes the window.
+        QTimer::singleShot(60, window, [window] { window->close(); });
+    });
+    f.wait(QStringLiteral("127.0.0.2"), false);
+    QVERIFY(f.w->sRemoteMacAddress2.isEmpty());
+    QCOMPARE(f.w->getMACTimeoutCount, quint8(0));
+    QVERIFY(!f.arp.asked.isEmpty());
+    QVERIFY(f.arp.asked.size() < 21);
+}
+
+QTEST_MAIN(WaitingMacTest)
+#include "waiting_mac_test.moc"
