@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+// Echo outcomes in the status codes of the ping (0 reply, 11001..11050 ICMP status codes).
+constexpr std::int32_t kEchoReply = 0;
+constexpr std::int32_t kEchoTimedOut = 11010;
+constexpr std::int32_t kEchoGeneralFailure = 11050;
+
+// The status of an ICMP error message of this type and code.
+std::int32_t icmpErrorStatus(std::uint8_t type, std::uint8_t code);
+
+// An ICMP echo request (type 8) with its checksum.
+std::vector<std::uint8_t> buildEchoRequest(std::uint16_t id, std::uint16_t sequence,
+                                           std::string_view payload);
+std::uint16_t internetChecksum(const std::uint8_t* data, std::size_t length);
+
+// What one received ICMP message says about our echo request.
+struct EchoAnswer {
+    enum class Kind { Unrelated, Reply, Error };
+    Kind kind = Kind::Unrelated;
+    std::int32_t status = kEchoTimedOut; // for Reply and Error
+    std::uint32_t offender = 0;          // sender of an Error (host order), when known
+};
+
+// Classifies a received message. With an IPv4 header first (raw sockets), the header is skipped.
+// Replies match by sequence, and by id unless ignoreId (datagram sockets: the kernel chooses the
+// id and delivers only replies to it). Errors match the echo request quoted in them.
+EchoAnswer classifyIcmpMessage(const std::uint8_t* data, std::size_t length, bool withIpHeader,
+                               std::uint16_t id, std::uint16_t sequence, bool ignoreId);
+
+// The status an ICMP error finally gives. A host unreachable that our own stack reports from our
+// own address means the neighbour never answered address resolution: the echo had no reply.
+std::int32_t statusOfError(std::int32_t status, std::uint32_t offenderHostOrder,
+                           std::uint32_t localSourceHostOrder);
+
+// The outcome that /bin/ping (LC_ALL=C, one request) reports by its output and exit status;
+// roundTripMs is 0 when the output gives no time.
+struct PingProgramOutcome {
+    std::int32_t status = kEchoGeneralFailure;
+    std::uint32_t roundTripMs = 0;
+    bool hasTime = false;
+};
+// localSource is the dotted address the request leaves from (for statusOfError's rule).
+PingProgramOutcome parsePingProgramOutput(std::string_view output, int exitStatus,
+                                          std::string_view localSource);
+
+} // namespace kestrova

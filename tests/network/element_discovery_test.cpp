@@ -1,0 +1,222 @@
+// Paging in the test network: both emulated elements answer the broadcast, their records decode
+// with the program's own decoder, and the ARP layer finds each element's MAC address.
+
+#include "test_bed.h"
+
+#include "diagnostics/core/ping_status.h"
+#include "platform/arp_resolver.h"
+#include "protocol/core/element_commands.h"
+#include "protocol/core/feedback_record.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <array>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+// The default bed's records, byte for byte.
+const char* const kEncoderRecord = "0A 4D 00 0B FF FF FF 00 0A 4D 00 01 EF FF FF EF 00 01 01"
+                                   "53 54 55 44 49 4F 20 20 20 20 20 20 20 20 20 20"
+                                   "01 00 00 03 E9 03 31 00 0A 00";
+const char* const kDecoderRecord = "0A 4D 00 0C FF FF FF 00 0A 4D 00 01 EF FF FF EF 00 01 01"
+                                   "54 58 20 53 49 54 45 20 20 20 20 20 20 20 20 20"
+                                   "02 00 00 07 D2 FF 03 05 01 0A 00 25 2B 00 00 00 00 00 00";
+
+FeedbackRecord decoded(const QByteArray& datagram) {
+    FeedbackRecord record;
+    Decode_Feedback(record, bytesOf(datagram), static_cast<std::size_t>(datagram.size()));
+    return record;
+}
+
+QString macText(const std::array<quint8, 6>& bytes) {
+    return QString::fromStdString(FormatMacText(bytes.data(), bytes.size(), ":"));
+}
+
+} // namespace
+
+class ElementDiscoveryTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TestBed> m_bed;
+    QUdpSocket m_nms;
+
+    // The paging request broadcast from the NMS endpoint; the answers by sender address.
+    QMap<QString, QList<QByteArray>> page(int timeoutMs = 3000) {
+        const QByteArray request(kPagingRequest.data(),
+                                 static_cast<qsizetype>(kPagingRequest.size()));
+        m_nms.writeDatagram(request, QHostAddress(QString::fromLatin1(kPagingBroadcastAddress)),
+                            PAGING_UDP_PORT);
+        QMap<QString, QList<QByteArray>> answers;
+        for (const QNetworkDatagram& datagram : receive(m_nms, timeoutMs, 500)) {
+            answers[datagram.senderAddress().toString()].append(datagram.data());
+        }
+        return answers;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_bed = testBed();
+        if (!m_bed) {
+            QSKIP("runs inside the test network (tools/netbed)");
+        }
+        QVERIFY2(
+            m_nms.bind(QHostAddress(m_bed->nmsIp), NMS_UDP_PORT, QAbstractSocket::DontShareAddress),
+            qPrintable(m_nms.errorString()));
+    }
+
+    void bothElementsAnswerThePagingRequest() {
+        const auto answers = page();
+        QCOMPARE(answers.size(), 2);
+        const QByteArray encoder = answers.value(m_bed->encoderIp()).value(0);
+        const QByteArray decoder = answers.value(m_bed->decoderIp()).value(0);
+        QCOMPARE(encoder.toHex(' ').toUpper(), fromHex(kEncoderRecord).toHex(' ').toUpper());
+        QCOMPARE(decoder.toHex(' ').toUpper(), fromHex(kDecoderRecord).toHex(' ').toUpper());
+
+        const FeedbackRecord studio = decoded(encoder);
+        QCOMPARE(Check_Feedback(studio), std::nullopt);
+        QCOMPARE(studio.UDP_Response_IP, m_bed->encoderIp().toStdString());
+        QCOMPARE(studio.UDP_Response_Name, std::string("STUDIO          "));
+        QCOMPARE(studio.UDP_Response_Role, 1);
+        QCOMPARE(studio.UDP_Response_Serial, 1001);
+        QCOMPARE(versionText(studio), std::string("3.49"));
+        QCOMPARE(studio.UDP_Response_TX_Type, 1);
+
+        const FeedbackRecord site = decoded(decoder);
+        QCOMPARE(Check_Feedback(site), std::nullopt);
+        QCOMPARE(site.UDP_Response_IP, m_bed->decoderIp().toStdString());
+        QCOMPARE(site.UDP_Response_Name, std::string("TX SITE         "));
+        QCOMPARE(site.UDP_Response_Role, 2);
+        QCOMPARE(site.UDP_Response_Serial, 2002);
+        QCOMPARE(versionText(site), std::string("3.5"));
+        QCOMPARE(site.UDP_Response_SFN, 1);
+        QCOMPARE(site.UDP_Response_Atten, 255);
+        QCOMPARE(site.UDP_Response_SilDet_Level, 37);
+        QCOMPARE(site.UDP_Response_SilDet_Time, 43);
+    }
+
+    void arpGivesEachElementsMac() {
+        const auto arp = createSystemArpResolver();
+        for (qsizetype i = 0; i < m_bed->elementIps.size(); ++i) {
+            std::array<quint8, 6> hardware{};
+            quint32 length = 6;
+            QCOMPARE(arp->sendArp(networkOrder(m_bed->elementIps[i]), hardware.data(), length), 0);
+            QCOMPARE(length, 6u);
+            QCOMPARE(macText(hardware), m_bed->elementMacs[i]);
+        }
+    }
+
+    void arpAsksForANeighbourTheTableDoesNotHold() {
+        if (QProcess::execute(QStringLiteral("ip"),
+                              {QStringLiteral("-4"), QStringLiteral("neigh"),
+                               QStringLiteral("flush"), QStringLiteral("all")}) != 0) {
+            QSKIP("the neighbour table cannot be flushed here");
+        }
+        QFile table(QStringLiteral("/proc/net/arp"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        QVERIFY(!table.readAll().contains(m_bed->decoderIp().toLatin1() + ' '));
+
+        const auto arp = createSystemArpResolver();
+        std::array<quint8, 6> hardware{};
+        quint32 length = 6;
+        QCOMPARE(arp->sendArp(networkOrder(m_bed->decoderIp()), hardware.data(), length), 0);
+        QCOMPARE(macText(hardware), m_bed->elementMacs[1]);
+    }
+
+    void arpFailsForAnAbsentAddress() {
+        const auto arp = createSystemArpResolver();
+        std::array<quint8, 6> hardware{};
+        quint32 length = 6;
+        QVERIFY(arp->sendArp(networkOrder(m_bed->absentIp), hardware.data(), length) != 0);
+        QCOMPARE(length, 0u);
+        length = 6;
+        QVERIFY(arp->sendArp(0, hardware.data(), length) != 0); // "0.0.0.0" is nobody
+    }
+
+    // The emulator's record faults, set through its test control channel, as the NMS sees them.
+    void recordFaults_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("reset");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("checkMessage");
+        const QString corrupted = QStringLiteral("\rFeedback is corrupted.");
+        QTest::newRow("duplicate") << "duplicate=1"
+                                   << "duplicate=0" << 2 << 45 << QString();
+        QTest::newRow("short record") << "short-record=40"
+                                      << "short-record=-1" << 1 << 40 << QString();
+        QTest::newRow("bad role") << "bad-role=1"
+                                  << "bad-role=0" << 1 << 45
+                                  << "An error occured while retrieving 'Element Type':" +
+                                         corrupted;
+        QTest::newRow("bad serial")
+            << "bad-serial=1"
+            << "bad-serial=0" << 1 << 45
+            << "An error occured while retrieving 'Serial Number':" + corrupted;
+        QTest::newRow("corrupt record")
+            << "corrupt-record=1"
+            << "corrupt-record=0" << 1 << 45
+            << "An error occured while retrieving 'Audio Input':" + corrupted;
+        QTest::newRow("silent") << "silent=1"
+                                << "silent=0" << 0 << 0 << QString();
+        QTest::newRow("everything lost") << "drop-rate=1"
+                                         << "drop-rate=0" << 0 << 0 << QString();
+    }
+
+    void recordFaults() {
+        QFETCH(QString, setting);
+        QFETCH(QString, reset);
+        QFETCH(int, records);
+        QFETCH(int, length);
+        QFETCH(QString, checkMessage);
+        const QString encoder = m_bed->encoderIp();
+        QCOMPARE(controlElement(*m_bed, encoder, "SET " + setting), QStringLiteral("OK"));
+        const auto answers = page(1500).value(encoder);
+        QCOMPARE(controlElement(*m_bed, encoder, "SET " + reset), QStringLiteral("OK"));
+
+        QCOMPARE(answers.size(), records);
+        if (records == 0) {
+            return;
+        }
+        QCOMPARE(answers.front().size(), length);
+        const auto message = Check_Feedback(decoded(answers.front()));
+        QCOMPARE(QString::fromStdString(message.value_or("")), checkMessage);
+    }
+
+    void aDelayedAnswerComesLate() {
+        const QString encoder = m_bed->encoderIp();
+        QCOMPARE(controlElement(*m_bed, encoder, "SET answer-delay-ms=1500"), QStringLiteral("OK"));
+        QElapsedTimer clock;
+        clock.start();
+        QMap<QString, QList<QByteArray>> answers = page(1000);
+        QVERIFY(!answers.contains(encoder));
+        QVERIFY(answers.contains(m_bed->decoderIp()));
+        const auto late = receive(m_nms, 3000, 0);
+        QCOMPARE(controlElement(*m_bed, encoder, "SET answer-delay-ms=0"), QStringLiteral("OK"));
+        QCOMPARE(late.size(), size_t{1});
+        QCOMPARE(late.front().senderAddress().toString(), encoder);
+        QVERIFY(clock.elapsed() >= 1500);
+    }
+
+    void theControlChannelCountsRequests() {
+        const QString decoder = m_bed->decoderIp();
+        QCOMPARE(controlElement(*m_bed, decoder, QStringLiteral("RESET received")),
+                 QStringLiteral("OK"));
+        page(1000);
+        page(1000);
+        const auto received = keyValues(controlElement(*m_bed, decoder, "GET received"));
+        QCOMPARE(received.value("paging"), QStringLiteral("2"));
+        QCOMPARE(received.value("config"), QStringLiteral("0"));
+        QVERIFY(controlElement(*m_bed, decoder, "SET address=1.2.3.4").startsWith("ERROR: "));
+        QVERIFY(controlElement(*m_bed, decoder, "SET atten=256").startsWith("ERROR: "));
+    }
+};
+
+QTEST_GUILESS_MAIN(ElementDiscoveryTest)
+#include "element_discovery_test.moc"
