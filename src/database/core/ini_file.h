@@ -1,0 +1,26 @@
+#pragma once
+
+// Whole-file access for the INI store: read a file into memory, and replace a file atomically.
+
+#include <string>
+#include <string_view>
+
+namespace kestrova::ini {
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+ReadStatus readWholeFile(const std::string& path, std::string& content);
+
+// Writes content to a new temporary file ".<name>.tmp-XXXXXX" in the target's folder and renames
+// it over the target, so a reader sees either the old file or the new one, never a part. On any
+// failure the temporary file is removed, the target is left as it was and false comes back.
+// A target that is a symbolic link has the file it points to replaced, and the link kept.
+// A temporary left behind by a killed writer is never read, and no later write reuses its name.
+bool writeFileAtomically(const std::string& path, std::string_view content);
+
+// Whether each replacement is flushed to the disk (fsync) before the rename. Off by default: see
+// ini_file.cpp for the measurements. Exposed for the benchmark that compares the two.
+void setSyncBeforeRename(bool on);
+bool syncBeforeRename();
+
+} // namespace kestrova::ini
