@@ -17,6 +17,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrova {
@@ -164,7 +165,9 @@ EchoResult awaitAnswer(int fd, bool raw, std::uint16_t id, std::uint16_t sequenc
             continue;
         }
         if (watched.revents & POLLERR) {
-            if (const auto status = queuedError(fd, sequence, localSource)) {
+            // Our own stack's "host unreachable" means no reply: the wait goes on to its end.
+            const auto status = queuedError(fd, sequence, localSource);
+            if (status && *status != kEchoTimedOut) {
                 return {*status, 0};
             }
         }
@@ -181,7 +184,10 @@ EchoResult awaitAnswer(int fd, bool raw, std::uint16_t id, std::uint16_t sequenc
             return {kEchoReply, elapsedMs(start)};
         }
         if (answer.kind == EchoAnswer::Kind::Error) {
-            return {statusOfError(answer.status, answer.offender, localSource), 0};
+            const qint32 status = statusOfError(answer.status, answer.offender, localSource);
+            if (status != kEchoTimedOut) {
+                return {status, 0};
+            }
         }
     }
 }
@@ -266,6 +272,12 @@ EchoResult programEcho(quint32 addressNetworkOrder, int timeoutMs) {
     const PingProgramOutcome outcome = parsePingProgramOutput(
         std::string_view(output.constData(), static_cast<std::size_t>(output.size())),
         process.exitCode(), source.s_addr != 0 ? sourceText : "");
+    if (outcome.status == kEchoTimedOut) {
+        // The program gives up early when our own stack already knows the neighbour is gone;
+        // a ping without reply lasts its whole time-out all the same.
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(timeoutMs));
+        return {kEchoTimedOut, 0};
+    }
     // Without a time stamp in the data the program prints no time: the whole run is the bound.
     const std::uint32_t roundTrip = outcome.hasTime ? outcome.roundTripMs : wallMs;
     return {outcome.status, outcome.status == kEchoReply ? roundTrip : 0};
