@@ -42,7 +42,9 @@ bool SystemFileSystem::createEmpty(const QString& path, QString* error) {
 
 QString chooseDatabasePath(const QString& programFolder) {
     const QByteArray native = QFile::encodeName(programFolder);
-    if (::access(native.constData(), W_OK) == 0) {
+    // A system folder is no place for data, even for root, who may write there.
+    const bool systemFolder = programFolder.startsWith(QStringLiteral("/usr/"));
+    if (!systemFolder && ::access(native.constData(), W_OK) == 0) {
         return programFolder + QStringLiteral("/nms.ini");
     }
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
