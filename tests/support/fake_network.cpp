@@ -1,5 +1,9 @@
 #include "support/fake_network.h"
 
+#include "database/core/ini_store.h"
+#include "platform/eight_bit_text.h"
+#include "protocol/nms_endpoint.h"
+
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -215,6 +219,29 @@ void TestElement::apply(const QByteArray& c) {
     } else {
         state.lowLatency = quint8(c[36]);
     }
+}
+
+LoopbackNms::LoopbackNms() {
+    tp.setIcmp(&icmp);
+    tp.setArp(&arp);
+    tp.platform().udp = &udp;
+    window = std::make_unique<MainWindow>(tp.platform());
+    window->strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
+    m_bound = window->endpoint().rebind(window->strLocalNMSIPAddress);
+}
+
+QStringList LoopbackNms::keys(const QString& section) const {
+    std::vector<std::string> list;
+    LoadIniSectionKeysLB(toEightBit(section), list, window->databasePath());
+    QStringList result;
+    for (const std::string& key : list) {
+        result.append(fromEightBit(key));
+    }
+    return result;
+}
+
+QString LoopbackNms::value(const QString& section, const char* key) const {
+    return fromEightBit(ReadFromINI(toEightBit(section), key, window->databasePath(), "<none>"));
 }
 
 } // namespace kestrova::testing

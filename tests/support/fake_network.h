@@ -6,6 +6,8 @@
 #include "platform/arp_resolver.h"
 #include "platform/icmp_echo.h"
 #include "platform/udp_endpoint.h"
+#include "shell/main_window.h"
+#include "support/fake_platform.h"
 
 #include <QByteArray>
 #include <QList>
@@ -126,6 +128,29 @@ private:
     QString m_address;
     QUdpSocket m_nms;    // port 2976
     QUdpSocket m_paging; // port 1901
+};
+
+// The program with its NMS endpoint bound at 127.0.0.1:2976, the fakes above for ICMP, ARP and
+// UDP, and nms.ini in a private folder.
+class LoopbackNms {
+public:
+    LoopbackNms();
+    MainWindow& w() { return *window; }
+    MainControls& c() { return window->controls(); }
+    bool bound() const { return m_bound; }
+
+    // The keys of a section in file order (the store keeps them in upper case).
+    QStringList keys(const QString& section) const;
+    QString value(const QString& section, const char* key) const;
+
+    TestPlatform tp;
+    FakeIcmp icmp;
+    FakeArp arp;
+    LoopbackUdpFactory udp;
+    std::unique_ptr<MainWindow> window;
+
+private:
+    bool m_bound = false;
 };
 
 } // namespace kestrova::testing

@@ -1,0 +1,320 @@
+// Auto-discovery over loopback: the paging request reaches the test elements in place of a
+// broadcast, their answers become sections of nms.ini, and the list is rebuilt after 3 s.
+#include "support/fake_network.h"
+#include "support/fake_platform.h"
+
+#include "database/element_list.h"
+#include "platform/file_system.h"
+#include "platform/udp_endpoint.h"
+#include "protocol/nms_endpoint.h"
+#include "shell/main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+const QString kEncoderMac = QStringLiteral("00:1A:2B:3C:4D:01");
+const QString kDecoderMac = QStringLiteral("00:1A:2B:3C:4D:02");
+const QString kEmptyDatabase = QStringLiteral(
+    "Local database is empty.\rPlease click the 'Auto Discover' icon to probe the network.");
+
+ElementState encoder() {
+    ElementState s;
+    s.ip = QStringLiteral("127.0.0.2");
+    s.remote = QStringLiteral("127.0.0.9");
+    s.name = QStringLiteral("studio a");
+    s.role = 1;
+    s.tx = 0;
+    s.input = 1;
+    s.serial = 1001;
+    s.verMajor = 3;
+    s.verMinor = 49;
+    s.buffer = 3;
+    return s;
+}
+
+ElementState decoder() {
+    ElementState s;
+    s.ip = QStringLiteral("127.0.0.3");
+    s.remote = QStringLiteral("239.255.255.239");
+    s.name = QStringLiteral("TX SITE");
+    s.role = 2;
+    s.tx = 0;
+    s.type = 1;
+    s.serial = 2002;
+    s.atten = 0;   // below the scroll bar's minimum: stored as reported
+    s.buffer = 60; // above the scroll bar's maximum: stored as reported
+    s.silDetMode = 1;
+    s.silDetLevel = 37;
+    s.silDetTime = 43;
+    s.lowLatency = 1;
+    return s;
+}
+
+// Files whose delete or create fails with a reason, as on a folder the user may not write.
+class RefusingFiles final : public FileSystem {
+public:
+    bool refuseRemove = false;
+    bool refuseCreate = false;
+    bool exists(const QString& path) const override { return m_real.exists(path); }
+    bool remove(const QString& path, QString* error) override {
+        if (refuseRemove) {
+            *error = QStringLiteral("Permission denied");
+            return false;
+        }
+        return m_real.remove(path, error);
+    }
+    bool createEmpty(const QString& path, QString* error) override {
+        if (refuseCreate) {
+            *error = QStringLiteral("Read-only file system");
+            return false;
+        }
+        return m_real.createEmpty(path, error);
+    }
+
+private:
+    SystemFileSystem m_real;
+};
+
+} // namespace
+
+class DiscoveryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void encoderAndDecoderAreListed();
+    void noAnswerLeavesAnEmptyDatabase();
+    void earlyCloseEndsTheWaitAtOnce();
+    void databaseThatCannotBeRenewed_data();
+    void databaseThatCannotBeRenewed();
+    void faultyAnswerDoesNotStopTheOthers();
+};
+
+void DiscoveryTest::encoderAndDecoderAreListed() {
+    LoopbackNms nms;
+    QVERIFY(nms.bound());
+    nms.tp.writeDatabase(QStringLiteral("[AABBCCDDEEFF]\nname=OLD\nrole=1\n"));
+    TestElement enc(QStringLiteral("127.0.0.2"), encoder());
+    TestElement dec(QStringLiteral("127.0.0.3"), decoder());
+    QVERIFY(enc.bound() && dec.bound());
+    nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
+    nms.arp.add(QStringLiteral("127.0.0.2"), kEncoderMac);
+    nms.arp.add(QStringLiteral("127.0.0.3"), kDecoderMac);
+
+    QElapsedTimer clock;
+    clock.start();
+    nms.w().Auto_Discover();
+    QVERIFY(clock.elapsed() >= 2500); // Qt's coarse timers may fire a little early
+
+    // One paging request, 32 bytes, to the limited broadcast address.
+    QCOMPARE(nms.udp.sent.size(), 1);
+    QCOMPARE(nms.udp.sent[0].host, QStringLiteral("255.255.255.255"));
+    QCOMPARE(nms.udp.sent[0].port, quint16(1901));
+    QCOMPARE(nms.udp.sent[0].payload, QByteArray("IPMPXSTL TARVOLEN PAGING REQUEST"));
+    QCOMPARE(enc.pagingRequests, 1);
+    QCOMPARE(dec.pagingRequests, 1);
+    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+
+    // The list: two nodes, the encoder also in cmbEncoders.
+    QTreeWidget* tree = nms.c().TreeView1;
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QMap<QString, int> pictures;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        pictures[tree->topLevelItem(i)->data(0, Qt::UserRole).toString()] =
+            tree->topLevelItem(i)->data(0, kNodePictureRole).toInt();
+    }
+    QCOMPARE(pictures.value(kEncoderMac), 6);
+    QCOMPARE(pictures.value(kDecoderMac), 7);
+    QCOMPARE(nms.c().cmbEncoders->count(), 2);
+    QVERIFY(nms.c().cmbEncoders->itemText(1).contains(kEncoderMac));
+    QCOMPARE(nms.c().frmTreeView->title(), QStringLiteral("Select element: (2 items)"));
+
+    // The old database is gone; each answer is a section written as reported.
+    QVERIFY(!nms.tp.readDatabase().contains(QStringLiteral("AABBCCDDEEFF")));
+    QCOMPARE(nms.keys(QStringLiteral("001A2B3C4D01")),
+             QStringList({"NAME", "IP", "MASK", "GW", "INPUT", "TYPE", "TX", "REMOTE", "ROLE", "SN",
+                          "VER", "SFN", "BUF", "LLO"}));
+    QCOMPARE(nms.keys(QStringLiteral("001A2B3C4D02")),
+             QStringList({"NAME", "IP", "MASK", "GW", "INPUT", "TYPE", "TX", "MULTI", "ROLE", "SN",
+                          "VER", "SFN", "BUF", "ATT", "SDM", "SDL", "SDT", "LLO"}));
+    const QString e = QStringLiteral("001A2B3C4D01");
+    QCOMPARE(nms.value(e, "name"), QStringLiteral("STUDIO A        "));
+    QCOMPARE(nms.value(e, "ip"), QStringLiteral("127.0.0.2"));
+    QCOMPARE(nms.value(e, "mask"), QStringLiteral("255.0.0.0"));
+    QCOMPARE(nms.value(e, "gw"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(nms.value(e, "input"), QStringLiteral("1"));
+    QCOMPARE(nms.value(e, "remote"), QStringLiteral("127.0.0.9"));
+    QCOMPARE(nms.value(e, "role"), QStringLiteral("1"));
+    QCOMPARE(nms.value(e, "sn"), QStringLiteral("1001"));
+    QCOMPARE(nms.value(e, "ver"), QStringLiteral("3.49"));
+    QCOMPARE(nms.value(e, "buf"), QStringLiteral("3"));
+    const QString d = QStringLiteral("001A2B3C4D02");
+    QCOMPARE(nms.value(d, "name"), QStringLiteral("TX SITE         "));
+    QCOMPARE(nms.value(d, "multi"), QStringLiteral("239.255.255.239"));
+    QCOMPARE(nms.value(d, "type"), QStringLiteral("1"));
+    QCOMPARE(nms.value(d, "att"), QStringLiteral("0"));
+    QCOMPARE(nms.value(d, "buf"), QStringLiteral("60"));
+    QCOMPARE(nms.value(d, "sdm"), QStringLiteral("1"));
+    QCOMPARE(nms.value(d, "sdl"), QStringLiteral("37"));
+    QCOMPARE(nms.value(d, "sdt"), QStringLiteral("43"));
+    QCOMPARE(nms.value(d, "llo"), QStringLiteral("1"));
+    QCOMPARE(nms.value(d, "ver"), QStringLiteral("3.5"));
+    QCOMPARE(nms.tp.boxes().shown().size(), 0);
+}
+
+void DiscoveryTest::noAnswerLeavesAnEmptyDatabase() {
+    LoopbackNms nms;
+    QVERIFY(nms.bound());
+    UdpEndpoint& udp = nms.w().endpoint().udpClient();
+    udp.setRemoteHost(QStringLiteral("127.0.0.7"));
+    udp.setRemotePort(2977);
+    nms.c().chkGetVolume->setChecked(true);
+    nms.tp.boxes().expect(BoxAnswer::Ok);
+
+    bool checkedDuringWait = false;
+    whenModalOpens(QStringLiteral("frmPaging"), [&](QWidget* window) {
+        checkedDuringWait = true;
+        QCOMPARE(window->windowTitle(), QStringLiteral("Paging network..."));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+                 QStringLiteral("Please wait a few seconds while paging the network..."));
+        auto* timer = window->findChild<QTimer*>(QStringLiteral("Timer1"));
+        QCOMPARE(timer->interval(), 3000);
+        QVERIFY(timer->isActive());
+        QVERIFY(nms.w().AutoDiscoverAwaiting);
+        QCOMPARE(udp.remoteHost(), QStringLiteral("255.255.255.255"));
+        QCOMPARE(udp.remotePort(), quint16(1901));
+        QVERIFY(!nms.c().chkGetVolume->isChecked());
+        QVERIFY(QFile::exists(nms.tp.databasePath()));
+    });
+    nms.w().Auto_Discover();
+    QVERIFY(checkedDuringWait);
+
+    QCOMPARE(nms.tp.boxes().shown().size(), 1);
+    QCOMPARE(nms.tp.boxes().shown()[0].text, kEmptyDatabase);
+    QCOMPARE(nms.tp.boxes().shown()[0].title, QStringLiteral("Information"));
+    QVERIFY(QFile::exists(nms.tp.databasePath()));
+    QCOMPARE(nms.tp.readDatabase(), QString());
+    QCOMPARE(udp.remoteHost(), QStringLiteral("127.0.0.7"));
+    QCOMPARE(udp.remotePort(), quint16(2977));
+    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QVERIFY(!nms.c().chkGetVolume->isChecked());
+    QCOMPARE(nms.c().frmTreeView->title(), QStringLiteral("Select element: (0 items)"));
+}
+
+void DiscoveryTest::earlyCloseEndsTheWaitAtOnce() {
+    LoopbackNms nms;
+    QVERIFY(nms.bound());
+    TestElement enc(QStringLiteral("127.0.0.2"), encoder());
+    nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2")};
+    nms.arp.add(QStringLiteral("127.0.0.2"), kEncoderMac);
+    UdpEndpoint& udp = nms.w().endpoint().udpClient();
+    udp.setRemoteHost(QStringLiteral("127.0.0.7"));
+    udp.setRemotePort(2976);
+    whenModalOpens(QStringLiteral("frmPaging"), [](QWidget* window) {
+        QTimer::singleShot(300, window, [window] { window->close(); });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    nms.w().Auto_Discover();
+    QVERIFY(clock.elapsed() < 2500);
+    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QCOMPARE(udp.remoteHost(), QStringLiteral("127.0.0.7"));
+    QCOMPARE(udp.remotePort(), quint16(2976));
+    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 1);
+    QCOMPARE(nms.tp.boxes().shown().size(), 0);
+}
+
+void DiscoveryTest::databaseThatCannotBeRenewed_data() {
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("refuseRemove");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("listMessage");
+    QTest::newRow("cannot delete") << true << true
+                                   << QStringLiteral("Cannot delete the local database %1:\r"
+                                                     "Permission denied")
+                                   << QString();
+    QTest::newRow("cannot create") << false << false
+                                   << QStringLiteral("Cannot create the local database %1:\r"
+                                                     "Read-only file system")
+                                   << QStringLiteral("Local database is empty.\rPlease click "
+                                                     "'Auto Discover' icon to probe the network.");
+}
+
+void DiscoveryTest::databaseThatCannotBeRenewed() {
+    QFETCH(bool, fileExists);
+    QFETCH(bool, refuseRemove);
+    QFETCH(QString, message);
+    QFETCH(QString, listMessage);
+    LoopbackNms nms;
+    RefusingFiles files;
+    files.refuseRemove = refuseRemove;
+    files.refuseCreate = true;
+    nms.tp.platform().files = &files;
+    nms.window = std::make_unique<MainWindow>(nms.tp.platform());
+    nms.w().strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
+    QVERIFY(nms.w().endpoint().rebind(QStringLiteral("127.0.0.1")));
+    const QString old = QStringLiteral("[AABBCCDDEEFF]\nNAME=OLD\nROLE=1\n");
+    if (fileExists) {
+        nms.tp.writeDatabase(old);
+    }
+    nms.tp.boxes().expect(BoxAnswer::Ok);
+    if (!listMessage.isEmpty()) {
+        nms.tp.boxes().expect(BoxAnswer::Ok);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    nms.w().Auto_Discover();
+    QVERIFY(clock.elapsed() < 2000);
+
+    const QList<ShownBox> boxes = nms.tp.boxes().shown();
+    QCOMPARE(boxes.size(), listMessage.isEmpty() ? 1 : 2);
+    QCOMPARE(boxes[0].text, message.arg(nms.tp.databasePath()));
+    QCOMPARE(boxes[0].icon, BoxIcon::Critical);
+    if (!listMessage.isEmpty()) {
+        QCOMPARE(boxes[1].text, listMessage);
+    }
+    QVERIFY(nms.udp.sent.isEmpty());
+    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QCOMPARE(nms.tp.readDatabase(), fileExists ? old : QString());
+    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), fileExists ? 1 : 0);
+}
+
+void DiscoveryTest::faultyAnswerDoesNotStopTheOthers() {
+    LoopbackNms nms;
+    QVERIFY(nms.bound());
+    ElementState faulty = encoder();
+    faulty.input = 2;
+    TestElement bad(QStringLiteral("127.0.0.2"), faulty);
+    TestElement unknown(QStringLiteral("127.0.0.4"), encoder());
+    unknown.state.ip = QStringLiteral("127.0.0.4");
+    TestElement good(QStringLiteral("127.0.0.3"), decoder());
+    good.replyDelayMs = 200; // arrives while the first message box is open
+    nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"),
+                                QStringLiteral("127.0.0.4")};
+    nms.arp.add(QStringLiteral("127.0.0.2"), kEncoderMac);
+    nms.arp.add(QStringLiteral("127.0.0.3"), kDecoderMac); // 127.0.0.4 has no MAC
+    nms.tp.boxes().expect(BoxAnswer::Ok, 600);
+    nms.tp.boxes().expect(BoxAnswer::Ok);
+    nms.w().Auto_Discover();
+
+    QCOMPARE(nms.tp.boxes().texts(),
+             QStringList({QStringLiteral("An error occured while retrieving 'Audio Input':\r"
+                                         "Feedback is corrupted."),
+                          QStringLiteral("An error occured while retrieving 'Element MAC':\r"
+                                         "Feedback is corrupted.")}));
+    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 1);
+    QCOMPARE(nms.c().TreeView1->topLevelItem(0)->data(0, Qt::UserRole).toString(), kDecoderMac);
+    QCOMPARE(nms.keys(QStringLiteral("001A2B3C4D02")).size(), 18);
+}
+
+QTEST_MAIN(DiscoveryTest)
+#include "discovery_test.moc"
