@@ -15,6 +15,11 @@ namespace kestrova {
 
 AudioControls::AudioControls(MainWindow& main) : m_main(main) {
     MainControls& c = m_main.controls();
+    // Qt's scroll bars step backwards for the right arrow key; these are settings, so the arrow
+    // keys move the value the way they point.
+    for (QScrollBar* bar : {c.scrlAtten, c.scrlBuffer, c.scrlSilDetLevel, c.scrlSilDetTime}) {
+        bar->setInvertedControls(false);
+    }
     connect(c.cmbAudioTX, &QComboBox::currentIndexChanged, this, &AudioControls::txTypeReaction);
     connect(c.scrlAtten, &QScrollBar::valueChanged, this, &AudioControls::attenuationReaction);
     connect(c.scrlBuffer, &QScrollBar::valueChanged, this, &AudioControls::bufferDisplay);
