@@ -12,7 +12,7 @@ public:
     virtual void setValue(const QString& key, const QString& value) = 0;
 };
 
-// Kept in the XDG config folder ($XDG_CONFIG_HOME/Tarvolen/Tarvolen.conf, group [Kestrova]).
+// Kept in the XDG config folder ($XDG_CONFIG_HOME/Tarvolen/Tarvolen.ini, group [Kestrova]).
 class QtUserSettings final : public UserSettings {
 public:
     QString value(const QString& key, const QString& defaultValue) const override;
