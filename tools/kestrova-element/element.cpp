@@ -53,6 +53,15 @@ bool Element::start(QString* error) {
             return false;
         }
     }
+    if (!m_options.start.interfaceName.isEmpty()) {
+        // Removing the old primary address must leave a new one of the same subnet in place.
+        QFile promote(QStringLiteral("/proc/sys/net/ipv4/conf/%1/promote_secondaries")
+                          .arg(m_options.start.interfaceName));
+        if (!promote.open(QIODevice::WriteOnly) || promote.write("1\n") < 0) {
+            log(QStringLiteral("cannot enable promote_secondaries on %1")
+                    .arg(m_options.start.interfaceName));
+        }
+    }
     m_explicitAddress = !m_options.start.address.isEmpty();
     m_bindAddress = m_explicitAddress ? QHostAddress(m_options.start.address)
                                       : QHostAddress(QHostAddress::AnyIPv4);
@@ -334,19 +343,20 @@ void Element::followAddress(std::uint32_t oldIp, std::uint32_t oldMask) {
     const QString oldCidr = QStringLiteral("%1/%2")
                                 .arg(QString::fromStdString(addressText(oldIp)))
                                 .arg(prefixLength(oldMask));
-    // The old address goes first: removing a primary address would take a new secondary one
-    // of the same subnet with it.
+    // The new address comes first: with no address left, the kernel would drop the routes of
+    // the interface, and the answer could not leave.
     QString error;
-    if (!runIp({QStringLiteral("-4"), QStringLiteral("addr"), QStringLiteral("del"), oldCidr,
-                QStringLiteral("dev"), device},
-               &error)) {
-        log(QStringLiteral("cannot remove %1: %2").arg(oldCidr, error));
-    }
     if (!runIp({QStringLiteral("-4"), QStringLiteral("addr"), QStringLiteral("replace"), newCidr,
                 QStringLiteral("dev"), device},
                &error)) {
         log(QStringLiteral("cannot move to %1: %2").arg(newCidr, error));
         return;
+    }
+    if (newCidr != oldCidr &&
+        !runIp({QStringLiteral("-4"), QStringLiteral("addr"), QStringLiteral("del"), oldCidr,
+                QStringLiteral("dev"), device},
+               &error)) {
+        log(QStringLiteral("cannot remove %1: %2").arg(oldCidr, error));
     }
     log(QStringLiteral("moved from %1 to %2 on %3").arg(oldCidr, newCidr, device));
     if (m_explicitAddress && s.ip != oldIp) {
