@@ -26,7 +26,7 @@ constexpr int kNoAnswer = 67;         // no neighbour answered
 constexpr int kInvalidParameter = 87; // no buffer, or an address that is no neighbour
 
 constexpr auto kResolveTime = std::chrono::milliseconds(500);
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr quint16 kDiscardPort = 9;
 
 // The table's complete entry for the address; nullopt when there is none, and readFailed set
