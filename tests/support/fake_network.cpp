@@ -1,12 +1,14 @@
 #include "support/fake_network.h"
 
 #include "database/core/ini_store.h"
+#include "editor/element_view.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/nms_endpoint.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <arpa/inet.h>
 
@@ -149,6 +151,31 @@ QByteArray encodeFeedback(const ElementState& s) {
     return bytes;
 }
 
+QString databaseSection(const QString& mac, const ElementState& s, const QStringList& extraLines) {
+    const bool decoder = s.role == 2;
+    QStringList lines;
+    lines << QStringLiteral("[%1]").arg(QString(mac).remove(QLatin1Char(':')));
+    lines << QStringLiteral("NAME=%1").arg(
+        s.name.toUpper().leftJustified(16, QLatin1Char(' '), true));
+    lines << QStringLiteral("IP=") + s.ip << QStringLiteral("MASK=") + s.mask
+          << QStringLiteral("GW=") + s.gw;
+    lines << QStringLiteral("INPUT=%1").arg(s.input) << QStringLiteral("TYPE=%1").arg(s.type)
+          << QStringLiteral("TX=%1").arg(s.tx);
+    lines << (s.tx > 0 || decoder ? QStringLiteral("MULTI=") : QStringLiteral("REMOTE=")) +
+                 s.remote;
+    lines << QStringLiteral("ROLE=%1").arg(s.role) << QStringLiteral("SN=%1").arg(s.serial)
+          << QStringLiteral("VER=%1.%2").arg(s.verMajor).arg(s.verMinor)
+          << QStringLiteral("SFN=%1").arg(s.sfn) << QStringLiteral("BUF=%1").arg(s.buffer);
+    if (decoder) {
+        lines << QStringLiteral("ATT=%1").arg(s.atten) << QStringLiteral("SDM=%1").arg(s.silDetMode)
+              << QStringLiteral("SDL=%1").arg(s.silDetLevel)
+              << QStringLiteral("SDT=%1").arg(s.silDetTime);
+    }
+    lines << QStringLiteral("LLO=%1").arg(s.lowLatency);
+    lines << extraLines;
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 TestElement::TestElement(const QString& address, const ElementState& initial)
     : state(initial), m_address(address) {
     m_nms.bind(QHostAddress(address), 2976);
@@ -228,6 +255,17 @@ LoopbackNms::LoopbackNms() {
     window = std::make_unique<MainWindow>(tp.platform());
     window->strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
     m_bound = window->endpoint().rebind(window->strLocalNMSIPAddress);
+}
+
+bool LoopbackNms::select(const QString& mac) {
+    QTreeWidget* tree = window->controls().TreeView1;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
+            window->elementView().selectNode(tree->topLevelItem(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList LoopbackNms::keys(const QString& section) const {

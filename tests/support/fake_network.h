@@ -100,6 +100,10 @@ struct ElementState {
 // The feedback record of a state: 54 bytes for a decoder (role 2), 45 bytes otherwise.
 QByteArray encodeFeedback(const ElementState& state);
 
+// The nms.ini section of an element as discovery stores it (LF line ends), plus extra lines.
+QString databaseSection(const QString& mac, const ElementState& state,
+                        const QStringList& extraLines = {});
+
 // An element on a loopback address: answers the paging request (port 1901) and configuration
 // commands (port 2976) with its feedback record, sent from its port 2976 to the program.
 class TestElement : public QObject {
@@ -142,6 +146,8 @@ public:
     // The keys of a section in file order (the store keeps them in upper case).
     QStringList keys(const QString& section) const;
     QString value(const QString& section, const char* key) const;
+    // Selects the tree node of the MAC text as the operator's click does (after Load_Config).
+    bool select(const QString& mac);
 
     TestPlatform tp;
     FakeIcmp icmp;
