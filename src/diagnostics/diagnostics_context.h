@@ -12,9 +12,9 @@ namespace kestrova {
 // cannot change while they are open (they are modal).
 struct DiagnosticsContext {
     Platform platform;
-    std::string section;      // Encode_MAC of lblElementMAC
-    QString elementType;      // caption of lblElementType
-    QString localAddress;     // strLocalNMSIPAddress
+    std::string section;  // Encode_MAC of lblElementMAC
+    QString elementType;  // caption of lblElementType
+    QString localAddress; // strLocalNMSIPAddress
 };
 
 } // namespace kestrova

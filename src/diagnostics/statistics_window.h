@@ -4,17 +4,69 @@
 
 #include <QDialog>
 
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
 namespace kestrova {
 
+class DiagnosticsLink;
+
+// frmStatistics: fetches the selected element's traffic and PTP counters over port 2978 and
+// can reset them.
 class StatisticsWindow : public QDialog {
     Q_OBJECT
 public:
     explicit StatisticsWindow(const DiagnosticsContext& context, QWidget* parent = nullptr);
-    // Loads and shows the window modally; returns when it is closed.
+    ~StatisticsWindow() override;
+    // Loads and shows the window modally; returns when it is closed. When loading fails the
+    // program ends (and, where the exit returns, the window is never shown).
     void run();
 
+    // Values of the last reply.
+    std::int32_t UDP_Response_Tx_Frames_OK = 0;
+    std::int32_t UDP_Response_Rx_Frames_OK = 0;
+    std::int32_t UDP_Response_Tx_Frames_Err = 0;
+    std::int32_t UDP_Response_Rx_Frames_Err = 0;
+    std::int32_t UDP_Response_PTP_Sync_OK = 0;
+    std::int32_t UDP_Response_PTP_Sync_Err = 0;
+    std::int32_t UDP_Response_PTP_Sync_Value = 0;
+    std::int32_t UDP_Response_PTP_Sync_Latency = 0; // measured delay as shown
+    std::int32_t UDP_Response_Rx_Audio_Frames_OK = 0;
+    std::int32_t UDP_Response_Rx_Audio_Frames_Err = 0;
+    std::int32_t UDP_Response_Additional_Latency = 0;
+    float UDP_Response_Tx_Frames_Err_Ratio = 0;
+    float UDP_Response_Rx_Frames_Err_Ratio = 0;
+    float UDP_Response_Rx_Audio_Frames_Err_Ratio = 0;
+
+protected:
+    void done(int result) override;
+
 private:
+    void buildWindow();
+    bool load();
+    bool refresh();
+    void resetCounters();
+    void processReply(const QByteArray& datagram);
+    void showRetrievalError();
+
     DiagnosticsContext m_context;
+    DiagnosticsLink* m_link = nullptr;
+    QGroupBox* m_frmStats = nullptr;
+    QLabel* m_lblMACTxOK = nullptr;
+    QLabel* m_lblMACRxOK = nullptr;
+    QLabel* m_lblMACTxErr = nullptr;
+    QLabel* m_lblMACRxErr = nullptr;
+    QLabel* m_lblPTPRxOK = nullptr;
+    QLabel* m_lblPTPRxErr = nullptr;
+    QLabel* m_lblPTPClkAdj = nullptr;
+    QLabel* m_lblPTPLatency = nullptr;
+    QLabel* m_lblAudioRxFramesOK = nullptr;
+    QLabel* m_lblAudioRxFramesErr = nullptr;
+    QPushButton* m_cmdRefreshStats = nullptr;
+    QPushButton* m_cmdResetStats = nullptr;
 };
 
 } // namespace kestrova

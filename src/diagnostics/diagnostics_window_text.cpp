@@ -1,0 +1,30 @@
+#include "diagnostics/diagnostics_window_text.h"
+
+#include "editor/stored_number.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace kestrova {
+
+QString formatRatio(float ratio) {
+    if (ratio == 0.0f) {
+        ratio = 0.0f; // a rounded -0.001 % shows as 0, not -0
+    }
+    std::array<char, 64> buffer{};
+    // Shortest in single precision: 0.29, where the double of it would print 0.28999999...
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), ratio,
+                                      std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
+int storedPosition(const QString& text, int minimum, int maximum) {
+    return std::clamp(storedInt(text, minimum), minimum, maximum);
+}
+
+} // namespace kestrova
