@@ -180,9 +180,9 @@ private Q_SLOTS:
         drive(window, [&] {
             expectGetStats();
             m_element->send(record({{Tx_Frames_OK, 995},
-                                    {Rx_Frames_OK, 3},
+                                    {Rx_Frames_OK, 9971},
                                     {Tx_Frames_Err, 5},
-                                    {Rx_Frames_Err, 1},
+                                    {Rx_Frames_Err, 29},
                                     {PTP_Sync_OK, 77},
                                     {PTP_Sync_Err, 2},
                                     {PTP_Sync_Value, -12},
@@ -192,16 +192,17 @@ private Q_SLOTS:
                                     {Additional_Latency, 500}}));
             QTRY_COMPARE(text(window, "lblAudioRxFramesErr"), QStringLiteral("0 (0%)"));
             QCOMPARE(text(window, "lblMACTxOK"), QStringLiteral("995"));
-            QCOMPARE(text(window, "lblMACRxOK"), QStringLiteral("3"));
+            QCOMPARE(text(window, "lblMACRxOK"), QStringLiteral("9971"));
             QCOMPARE(text(window, "lblMACTxErr"), QStringLiteral("5 (0.5%)"));
-            QCOMPARE(text(window, "lblMACRxErr"), QStringLiteral("1 (25%)"));
+            // Single precision shown in its own shortest form, not as 0.28999999165534973.
+            QCOMPARE(text(window, "lblMACRxErr"), QStringLiteral("29 (0.29%)"));
             QCOMPARE(text(window, "lblAudioRxFramesOK"), QStringLiteral("16777217"));
             const QStringList shown{text(window, "lblPTPRxOK"), text(window, "lblPTPRxErr"),
                                     text(window, "lblPTPClkAdj"), text(window, "lblPTPLatency")};
             QCOMPARE(shown, ptpLabels);
             QCOMPARE(window.UDP_Response_Additional_Latency, 500);
             QCOMPARE(window.UDP_Response_Tx_Frames_Err_Ratio, 0.5f);
-            QCOMPARE(window.UDP_Response_Rx_Frames_Err_Ratio, 25.0f);
+            QCOMPARE(window.UDP_Response_Rx_Frames_Err_Ratio, 0.29f);
         });
     }
 
