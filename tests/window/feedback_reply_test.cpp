@@ -1,0 +1,368 @@
+// Feedback records in reply mode: matched to the selected element by MAC address, confirmed
+// setting by setting against the view, stored only where confirmed.
+#include "support/fake_network.h"
+#include "support/fake_platform.h"
+
+#include "protocol/config_sender.h"
+#include "protocol/feedback_processor.h"
+#include "shell/main_window.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+const QString kMac = QStringLiteral("00:1A:2B:3C:4D:5E");
+const QString kSection = QStringLiteral("001A2B3C4D5E");
+const QString kCorrupted = QStringLiteral("\rFeedback is corrupted.");
+
+ElementState decoder() {
+    ElementState s;
+    s.ip = QStringLiteral("127.0.0.2");
+    s.mask = QStringLiteral("255.255.255.0");
+    s.gw = QStringLiteral("127.0.0.1");
+    s.remote = QStringLiteral("239.255.255.239");
+    s.type = 1;
+    s.tx = 1;
+    s.name = QStringLiteral("STUDIO");
+    s.role = 2;
+    s.serial = 4242;
+    s.buffer = 10;
+    s.atten = 20;
+    s.silDetMode = 1;
+    s.silDetLevel = 37;
+    s.silDetTime = 43;
+    return s;
+}
+
+// The selected decoder at 127.0.0.2; MAC retrieval ticks every few milliseconds.
+struct Fixture {
+    LoopbackNms nms;
+    TestElement element;
+
+    explicit Fixture(const ElementState& state = decoder(), const QStringList& extra = {})
+        : element(QStringLiteral("127.0.0.2"), state) {
+        nms.arp.add(QStringLiteral("127.0.0.2"), kMac);
+        nms.tp.writeDatabase(databaseSection(kMac, state, extra));
+        nms.w().Load_Config();
+        nms.select(kMac);
+    }
+    bool ready() const { return nms.bound() && element.bound(); }
+    MainControls& c() { return nms.c(); }
+    FakeMessageBoxes& boxes() { return nms.tp.boxes(); }
+
+    // Every following MAC retrieval window ticks fast.
+    void fastWaits(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* window) {
+                window->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
+            });
+        }
+    }
+    // The stored values replaced by "old", so that each written key shows; "ip" stays, as the
+    // program takes records only from the selected element's stored address.
+    void markStoredValues() {
+        QString text = nms.tp.readDatabase();
+        text.replace(QRegularExpression(QStringLiteral("^(?!IP=)([A-Z]+)=.*$"),
+                                        QRegularExpression::MultilineOption),
+                     QStringLiteral("\\1=old"));
+        nms.tp.writeDatabase(text);
+    }
+    QStringList keysStillOld() const {
+        QStringList old;
+        for (const QString& key : nms.keys(kSection)) {
+            if (nms.value(kSection, key.toLatin1().constData()) == QLatin1String("old")) {
+                old.append(key);
+            }
+        }
+        return old;
+    }
+    // Sends the element's record unasked and waits until its processing has ended.
+    void answer(int boxesExpected) {
+        fastWaits();
+        element.sendFeedback();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes().shown().size(), boxesExpected, 3000);
+        QTest::qWait(50);
+    }
+};
+
+void setReported(ElementState& s, const QString& field, const QString& value) {
+    const quint8 number = static_cast<quint8>(value.toUInt());
+    if (field == QLatin1String("name")) {
+        s.name = value;
+    } else if (field == QLatin1String("mask")) {
+        s.mask = value;
+    } else if (field == QLatin1String("gw")) {
+        s.gw = value;
+    } else if (field == QLatin1String("input")) {
+        s.input = number;
+    } else if (field == QLatin1String("type")) {
+        s.type = number;
+    } else if (field == QLatin1String("tx")) {
+        s.tx = number;
+    } else if (field == QLatin1String("remote")) {
+        s.remote = value;
+    } else if (field == QLatin1String("role")) {
+        s.role = number;
+    }
+}
+
+} // namespace
+
+class FeedbackReplyTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void confirmations_data();
+    void confirmations();
+    void remoteOfAUnicastEncoder();
+    void typedNameMatchesPaddedName();
+    void reportedValuesAreClamped();
+    void leadingZerosInTheAddress();
+    void anotherElementAnswers();
+    void fullSectionIsRefused();
+    void macNotFoundWritesNothing();
+    void recordsArrivingDuringARunWaitTheirTurn();
+};
+
+void FeedbackReplyTest::confirmations_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("unwrittenKey");
+    QTest::newRow("all match") << ""
+                               << ""
+                               << ""
+                               << "";
+    QTest::newRow("name") << "name"
+                          << "OTHER"
+                          << "An error occured while saving 'Element Name':"
+                          << "NAME";
+    QTest::newRow("ip") << "viewIp"
+                        << "127.0.0.5"
+                        << "An error occured while saving 'Element IP':"
+                        << "IP";
+    QTest::newRow("mask") << "mask"
+                          << "255.255.0.0"
+                          << "An error occured while saving 'Element Mask':"
+                          << "MASK";
+    QTest::newRow("gw") << "gw"
+                        << "127.0.0.254"
+                        << "An error occured while saving 'Element GW':"
+                        << "GW";
+    QTest::newRow("input") << "input"
+                           << "1"
+                           << "An error occured while saving 'Audio Input':"
+                           << "INPUT";
+    QTest::newRow("type") << "type"
+                          << "0"
+                          << "An error occured while saving 'Audio Type':"
+                          << "TYPE";
+    QTest::newRow("tx") << "tx"
+                        << "0"
+                        << "An error occured while saving 'Audio TX':"
+                        << "TX";
+    QTest::newRow("multicast group") << "remote"
+                                     << "239.1.1.1"
+                                     << "An error occured while saving 'Multicast IP':"
+                                     << "MULTI";
+    QTest::newRow("role neither") << "role"
+                                  << "0"
+                                  << ""
+                                  << "";
+}
+
+void FeedbackReplyTest::confirmations() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    QFETCH(QString, unwrittenKey);
+    Fixture f;
+    QVERIFY(f.ready());
+    f.markStoredValues();
+    if (field == QLatin1String("viewIp")) {
+        f.c().txtElementIP->setText(value);
+    }
+    setReported(f.element.state, field, value);
+    const bool success = field.isEmpty();
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(message.isEmpty() && !success ? 0 : 1);
+
+    if (success) {
+        QCOMPARE(
+            f.boxes().texts(),
+            QStringList{QStringLiteral("New configuration has been sucessfuly saved and loaded!")});
+    } else if (message.isEmpty()) {
+        QCOMPARE(f.boxes().texts(), QStringList());
+        QCOMPARE(f.c().lblElementType->text(), QStringLiteral("UNKNOWN"));
+    } else {
+        QCOMPARE(f.boxes().texts(), QStringList{message + kCorrupted});
+        QCOMPARE(f.boxes().shown().first().icon, BoxIcon::Critical);
+    }
+    if (unwrittenKey == QLatin1String("IP")) {
+        QCOMPARE(f.nms.value(kSection, "ip"), QStringLiteral("127.0.0.2"));
+        unwrittenKey.clear();
+    } else {
+        QCOMPARE(f.nms.value(kSection, "ip"), f.c().txtElementIP->text());
+    }
+    QCOMPARE(f.keysStillOld(), unwrittenKey.isEmpty() ? QStringList() : QStringList{unwrittenKey});
+    QCOMPARE(f.nms.value(kSection, "role"), QString::number(f.element.state.role));
+    QCOMPARE(f.nms.value(kSection, "sn"), QStringLiteral("4242"));
+    QCOMPARE(f.c().lblSerialNumber->text(), QStringLiteral("4242"));
+    QCOMPARE(f.c().lblVersion->text(), QStringLiteral("3.5"));
+}
+
+void FeedbackReplyTest::remoteOfAUnicastEncoder() {
+    ElementState encoder = decoder();
+    encoder.role = 1;
+    encoder.tx = 0;
+    encoder.remote = QStringLiteral("127.0.0.9");
+    Fixture f(encoder);
+    QVERIFY(f.ready());
+    f.markStoredValues();
+    f.element.state.remote = QStringLiteral("127.0.0.8");
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(1);
+    QCOMPARE(
+        f.boxes().texts(),
+        QStringList{QStringLiteral("An error occured while saving 'Remote IP':") + kCorrupted});
+    QCOMPARE(f.keysStillOld(), QStringList{QStringLiteral("REMOTE")});
+    QCOMPARE(f.c().lblElementType->text(), QStringLiteral("ENCODER"));
+}
+
+void FeedbackReplyTest::typedNameMatchesPaddedName() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.c().txtElementName->setText(QStringLiteral("studio   "));
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(1);
+    QCOMPARE(f.boxes().shown().first().title, QStringLiteral("Configuration changed"));
+    QCOMPARE(f.nms.value(kSection, "name"), QStringLiteral("STUDIO          "));
+}
+
+void FeedbackReplyTest::reportedValuesAreClamped() {
+    Fixture f;
+    QVERIFY(f.ready());
+    MainControls& c = f.c();
+    QCOMPARE(c.cmbSilDetMode->currentIndex(), 1);
+    ElementState& s = f.element.state;
+    s.buffer = 60;      // scrlBuffer maximum 22
+    s.atten = 0;        // scrlAtten minimum 14
+    s.silDetLevel = 0;  // scrlSilDetLevel 1..154
+    s.silDetTime = 250; // scrlSilDetTime 1..220
+    s.sfn = 5;
+    s.lowLatency = 7;
+    s.silDetMode = 9; // beyond the list: the list keeps its entry
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(1);
+    QCOMPARE(f.boxes().shown().first().title, QStringLiteral("Configuration changed"));
+    QCOMPARE(c.scrlBuffer->value(), 22);
+    QCOMPARE(f.nms.value(kSection, "buf"), QStringLiteral("22"));
+    QCOMPARE(c.scrlAtten->value(), 14);
+    QCOMPARE(f.nms.value(kSection, "att"), QStringLiteral("14"));
+    QCOMPARE(c.scrlSilDetLevel->value(), 1);
+    QCOMPARE(f.nms.value(kSection, "sdl"), QStringLiteral("1"));
+    QCOMPARE(c.scrlSilDetTime->value(), 220);
+    QCOMPARE(f.nms.value(kSection, "sdt"), QStringLiteral("220"));
+    QCOMPARE(f.nms.value(kSection, "sfn"), QStringLiteral("0"));
+    QCOMPARE(f.nms.value(kSection, "llo"), QStringLiteral("0"));
+    QCOMPARE(c.cmbSilDetMode->currentIndex(), 1);
+    QCOMPARE(f.nms.value(kSection, "sdm"), QStringLiteral("9"));
+}
+
+void FeedbackReplyTest::leadingZerosInTheAddress() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.c().txtElementIP->setText(QStringLiteral("127.000.000.002"));
+    f.boxes().expect(BoxAnswer::Yes);
+    f.nms.w().configSender().Save_Changes();
+    f.boxes().expect(BoxAnswer::Ok);
+    f.fastWaits();
+    QTRY_COMPARE_WITH_TIMEOUT(f.boxes().shown().size(), 2, 3000);
+    QTest::qWait(50);
+    QCOMPARE(f.element.commands.size(), 1);
+    QCOMPARE(f.element.commands.first().left(4), QByteArray::fromHex("7F000002"));
+    QCOMPARE(f.boxes().texts().last(),
+             QStringLiteral("An error occured while saving 'Element IP':") + kCorrupted);
+    QCOMPARE(f.boxes().shown().size(), 2); // no success message
+    QCOMPARE(f.nms.value(kSection, "ip"), QStringLiteral("127.0.0.2"));
+}
+
+void FeedbackReplyTest::anotherElementAnswers() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.nms.arp.add(QStringLiteral("127.0.0.2"), QStringLiteral("00:1A:2B:3C:4D:99"));
+    const QString before = f.nms.tp.readDatabase();
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(1);
+    QCOMPARE(f.boxes().texts(),
+             QStringList{QStringLiteral("The response received does not match the selected "
+                                        "element.\rCannot save this element info.")});
+    QCOMPARE(f.nms.tp.readDatabase(), before);
+    QCOMPARE(f.nms.w().UDP_Response_MAC, QStringLiteral("00:1A:2B:3C:4D:99"));
+}
+
+void FeedbackReplyTest::fullSectionIsRefused() {
+    // The keys of a decoder, "remote" and the two the SFN adjustment window adds: 21.
+    Fixture f(decoder(), {QStringLiteral("REMOTE=127.0.0.9"), QStringLiteral("DLY=0"),
+                          QStringLiteral("SRV=0")});
+    QVERIFY(f.ready());
+    QCOMPARE(f.nms.keys(kSection).size(), 21);
+    QCOMPARE(f.c().lblElementMAC->text(), kMac);
+    const QString before = f.nms.tp.readDatabase();
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(1);
+    QCOMPARE(f.boxes().texts(),
+             QStringList{QStringLiteral("The data stored in your computer about this element, is "
+                                        "corrupted.\rCannot save this element info.")});
+    QCOMPARE(f.nms.tp.readDatabase(), before);
+}
+
+void FeedbackReplyTest::macNotFoundWritesNothing() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.nms.arp.clear();
+    f.c().txtElementName->setText(QStringLiteral("OTHER"));
+    const QString before = f.nms.tp.readDatabase();
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(1);
+    QCOMPARE(f.boxes().texts(),
+             QStringList{QStringLiteral("An error occured while retrieving 'Element MAC':") +
+                         kCorrupted});
+    QCOMPARE(f.nms.arp.asked.size(), 21);
+    QCOMPARE(f.nms.tp.readDatabase(), before);
+}
+
+void FeedbackReplyTest::recordsArrivingDuringARunWaitTheirTurn() {
+    Fixture f;
+    QVERIFY(f.ready());
+    ElementState otherState = decoder();
+    otherState.ip = QStringLiteral("127.0.0.3");
+    otherState.serial = 9999;
+    TestElement other(QStringLiteral("127.0.0.3"), otherState);
+    QVERIFY(other.bound());
+    f.nms.arp.add(QStringLiteral("127.0.0.3"), QStringLiteral("00:1A:2B:3C:4D:77"));
+    // The first run waits a real second in frmWaiting; the second record arrives meanwhile.
+    f.boxes().expect(BoxAnswer::Ok);
+    f.boxes().expect(BoxAnswer::Ok);
+    f.element.sendFeedback();
+    QTimer::singleShot(300, &other, [&other] { other.sendFeedback(); });
+    QTRY_COMPARE_WITH_TIMEOUT(f.boxes().shown().size(), 2, 5000);
+    QCOMPARE(f.boxes().texts(),
+             QStringList({QStringLiteral("New configuration has been sucessfuly saved and "
+                                         "loaded!"),
+                          QStringLiteral("The response received does not match the selected "
+                                         "element.\rCannot save this element info.")}));
+    QCOMPARE(f.nms.value(kSection, "sn"), QStringLiteral("4242"));
+    QCOMPARE(f.nms.w().UDP_Response_MAC, QStringLiteral("00:1A:2B:3C:4D:77"));
+}
+
+QTEST_MAIN(FeedbackReplyTest)
+#include "feedback_reply_test.moc"
