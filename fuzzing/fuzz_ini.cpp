@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,6 @@ using namespace kestrova;
 namespace {
 
 constexpr std::size_t kMaxValue = 749;
-const std::string kMissing = "\x01missing";
 
 std::string g_folder;
 std::string g_path;
@@ -79,8 +79,21 @@ void checkFolderHoldsOnlyTheFile() {
 struct Entry {
     std::string section;
     std::string key;
-    std::string value; // kMissing when no lookup finds it
+    std::optional<std::string> value; // nothing when no lookup finds it
 };
+
+// The stored value, or nothing: a missing key gives back each of two different defaults. (A
+// single marker default could be stored in the file itself.)
+std::optional<std::string> lookup(const std::string& section, const std::string& key,
+                                  const std::string& path) {
+    std::string first = ReadFromINI(section, key, path, "\x01");
+    std::string second = ReadFromINI(section, key, path, "\x02");
+    if (first != second) {
+        FUZZ_CHECK(first == "\x01" && second == "\x02");
+        return std::nullopt;
+    }
+    return first;
+}
 
 // Text of the input mapped into what a key or value may hold, so a write is never refused.
 std::string derivedText(const std::uint8_t* data, std::size_t size, std::size_t from,
@@ -145,11 +158,12 @@ std::vector<Entry> readEverything(const std::string& path) {
         }
         for (std::size_t k = 1; k < keys.size(); ++k) {
             const std::string& key = keys[k];
-            const std::string value = ReadFromINI(section, key, path, kMissing);
-            FUZZ_CHECK(value.size() <= kMaxValue);
-            FUZZ_CHECK(value.find('\0') == std::string::npos);
-            const bool exists = CheckIfIniKeyExists(section, key, path);
-            FUZZ_CHECK(exists == (value != kMissing));
+            const std::optional<std::string> value = lookup(section, key, path);
+            if (value) {
+                FUZZ_CHECK(value->size() <= kMaxValue);
+                FUZZ_CHECK(value->find('\0') == std::string::npos);
+            }
+            FUZZ_CHECK(CheckIfIniKeyExists(section, key, path) == value.has_value());
             GetLongFromINI(section, key, path, -1);
             entries.push_back({section, key, value});
         }
@@ -163,7 +177,7 @@ void checkUnchanged(const std::vector<Entry>& entries, const std::string& path,
         if (sameNoCase(e.section, section) && sameNoCase(e.key, key)) {
             continue;
         }
-        const std::string now = ReadFromINI(e.section, e.key, path, kMissing);
+        const std::optional<std::string> now = lookup(e.section, e.key, path);
         if (now != e.value) {
             std::fprintf(stderr, "[%s] %s changed\n", e.section.c_str(), e.key.c_str());
         }
@@ -197,8 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkFolderHoldsOnlyTheFile();
     // Keys are stored in upper case and looked up without regard to case.
-    FUZZ_CHECK(ReadFromINI(section, swapCase(key), path, kMissing) == value);
-    FUZZ_CHECK(ReadFromINI(swapCase(section), key, path, kMissing) == value);
+    FUZZ_CHECK(lookup(section, swapCase(key), path) == value);
+    FUZZ_CHECK(lookup(swapCase(section), key, path) == value);
     FUZZ_CHECK(CheckIfIniKeyExists(section, key, path));
     checkUnchanged(entries, path, section, key);
     readEverything(path);
@@ -206,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(DeleteIniKey(section, key, path));
     checkFolderHoldsOnlyTheFile();
     FUZZ_CHECK(!CheckIfIniKeyExists(section, key, path));
-    FUZZ_CHECK(ReadFromINI(section, key, path, kMissing) == kMissing);
+    FUZZ_CHECK(!lookup(section, key, path));
     checkUnchanged(entries, path, section, key);
     return 0;
 }
