@@ -130,6 +130,7 @@ private Q_SLOTS:
     void fullSectionIsRefused();
     void macNotFoundWritesNothing();
     void recordsArrivingDuringARunWaitTheirTurn();
+    void failedCheckLeavesTheTimerRunning();
 };
 
 void FeedbackReplyTest::confirmations_data() {
@@ -362,6 +363,23 @@ void FeedbackReplyTest::recordsArrivingDuringARunWaitTheirTurn() {
                                          "element.\rCannot save this element info.")}));
     QCOMPARE(f.nms.value(kSection, "sn"), QStringLiteral("4242"));
     QCOMPARE(f.nms.w().UDP_Response_MAC, QStringLiteral("00:1A:2B:3C:4D:77"));
+}
+
+void FeedbackReplyTest::failedCheckLeavesTheTimerRunning() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.element.state.input = 2;
+    const QString before = f.nms.tp.readDatabase();
+    f.c().timerRemoteSent->start();
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(1);
+    QCOMPARE(f.boxes().texts(),
+             QStringList{QStringLiteral("An error occured while retrieving 'Audio Input':") +
+                         kCorrupted});
+    QVERIFY(f.c().timerRemoteSent->isActive()); // the time-out message still follows
+    QVERIFY(f.nms.arp.asked.isEmpty());
+    QCOMPARE(f.nms.tp.readDatabase(), before);
+    f.c().timerRemoteSent->stop();
 }
 
 QTEST_MAIN(FeedbackReplyTest)
