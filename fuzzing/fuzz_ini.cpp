@@ -135,11 +135,21 @@ bool sameNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::size_t listingSize(const std::vector<std::string>& names) {
+    std::size_t size = 1;
+    for (const std::string& name : names) {
+        size += name.size() + 1;
+    }
+    return size;
+}
+
 std::vector<Entry> readEverything(const std::string& path) {
     std::vector<std::string> sections;
     LoadIniSectionsLB(sections, path);
     const std::vector<std::string> array = LoadIniSectionsArray(path);
-    // The 750-character listing is the first part of the 1024-character one.
+    // Each listing fits its buffer (a NUL after each name and one more at the end), and the
+    // 750-character listing is the first part of the 1024-character one.
+    FUZZ_CHECK(listingSize(sections) <= 750 && listingSize(array) <= 1024);
     FUZZ_CHECK(sections.size() <= array.size());
     for (std::size_t i = 0; i < sections.size(); ++i) {
         FUZZ_CHECK(sections[i] == array[i]);
