@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
 #include <QTimer>
+
+#include <arpa/inet.h>
 
 namespace kestrova::testing {
 
@@ -80,13 +83,89 @@ void whenModalOpens(const QString& objectName, std::function<void(QWidget*)> act
     poll->start(10);
 }
 
+namespace {
+
+bool insideTestNetwork() {
+    return qEnvironmentVariableIsSet("KESTROVA_NETBED");
+}
+
+bool loopback(quint32 addressNetworkOrder) {
+    return (ntohl(addressNetworkOrder) >> 24) == 127;
+}
+
+bool loopback(const QString& host) {
+    QHostAddress address;
+    return address.setAddress(host.trimmed()) && address.isLoopback();
+}
+
+class LoopbackOnlyIcmp final : public IcmpEcho {
+public:
+    bool startSocketLayer() override { return m_real->startSocketLayer(); }
+    void cleanSocketLayer() override { m_real->cleanSocketLayer(); }
+    EchoResult echo(quint32 address, int timeoutMs) override {
+        return loopback(address) ? m_real->echo(address, timeoutMs) : EchoResult{11010, 0};
+    }
+
+private:
+    std::unique_ptr<IcmpEcho> m_real = createSystemIcmpEcho();
+};
+
+class LoopbackOnlyArp final : public ArpResolver {
+public:
+    int sendArp(quint32 destination, quint8* hardwareAddress, quint32& length) override {
+        if (!loopback(destination)) {
+            length = 0;
+            return 67;
+        }
+        return m_real->sendArp(destination, hardwareAddress, length);
+    }
+
+private:
+    std::unique_ptr<ArpResolver> m_real = createSystemArpResolver();
+};
+
+class LoopbackOnlyEndpoint final : public UdpEndpoint {
+public:
+    LoopbackOnlyEndpoint() : m_real(QtUdpEndpointFactory().create()) {
+        connect(m_real.get(), &UdpEndpoint::datagramArrived, this, &UdpEndpoint::datagramArrived);
+    }
+    bool isOpen() const override { return m_real->isOpen(); }
+    void close() override { m_real->close(); }
+    bool bind(const QString& address, quint16 port) override { return m_real->bind(address, port); }
+    quint16 localPort() const override { return m_real->localPort(); }
+    bool send(const QByteArray& payload) override {
+        if (!loopback(remoteHost())) {
+            return true; // dropped, as if lost on the way
+        }
+        m_real->setRemoteHost(remoteHost());
+        m_real->setRemotePort(remotePort());
+        return m_real->send(payload);
+    }
+    QString errorString() const override { return m_real->errorString(); }
+
+private:
+    std::unique_ptr<UdpEndpoint> m_real;
+};
+
+class LoopbackOnlyUdpFactory final : public UdpEndpointFactory {
+public:
+    std::unique_ptr<UdpEndpoint> create() override {
+        return std::make_unique<LoopbackOnlyEndpoint>();
+    }
+};
+
+} // namespace
+
 TestPlatform::TestPlatform()
-    : m_icmp(createSystemIcmpEcho()), m_arp(createSystemArpResolver()),
+    : m_udp(insideTestNetwork() ? std::unique_ptr<UdpEndpointFactory>(new QtUdpEndpointFactory)
+                                : std::make_unique<LoopbackOnlyUdpFactory>()),
+      m_icmp(insideTestNetwork() ? createSystemIcmpEcho() : std::make_unique<LoopbackOnlyIcmp>()),
+      m_arp(insideTestNetwork() ? createSystemArpResolver() : std::make_unique<LoopbackOnlyArp>()),
       m_addresses(createSystemAddressTable()) {
     m_fakeAddresses.addresses = {0x7F000001u};
     m_platform.messageBoxes = &m_boxes;
     m_platform.settings = &m_settings;
-    m_platform.udp = &m_udp;
+    m_platform.udp = m_udp.get();
     m_platform.icmp = m_icmp.get();
     m_platform.arp = m_arp.get();
     m_platform.addressTable = &m_fakeAddresses;

@@ -109,7 +109,9 @@ public:
 };
 
 // A platform for window tests: fake boxes, settings and exit; real sockets, files and the
-// system's ICMP/ARP unless a test swaps them; a fake address table and instance lock; nms.ini in a
+// system's ICMP/ARP unless a test swaps them; a fake address table and instance lock. Outside the
+// namespaced test network, sockets, ICMP and ARP reach loopback addresses only (anything else is
+// dropped as if unanswered), so no test can send onto the machine's own network; nms.ini in a
 // private temporary folder.
 class TestPlatform {
 public:
@@ -139,7 +141,7 @@ private:
     MemorySettings m_settings;
     RecordingExit m_exit;
     SystemFileSystem m_files;
-    QtUdpEndpointFactory m_udp;
+    std::unique_ptr<UdpEndpointFactory> m_udp;
     std::unique_ptr<IcmpEcho> m_icmp;
     std::unique_ptr<ArpResolver> m_arp;
     std::unique_ptr<LocalAddressTable> m_addresses;
