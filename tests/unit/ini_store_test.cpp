@@ -318,7 +318,7 @@ TEST_F(IniStoreTest, LongValueIsReadAsDecimalLikeAtoi) {
 std::string sectionsFile(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        char name[13];
+        char name[32];
         std::snprintf(name, sizeof name, "001A2B3C%04X", i);
         text += std::string("[") + name + "]\nROLE=1\n";
     }
