@@ -207,8 +207,10 @@ void Element::handleDiagnostics(const QNetworkDatagram& datagram) {
     if (getStats || getDel) {
         ++(getStats ? m_received.getStats : m_received.getDel);
         const double seconds = static_cast<double>(m_sinceReset.nsecsElapsed()) / 1e9;
-        answer(AnswerPort::Diagnostics, toBytes(statsRecord(m_options.settings, seconds, m_random)),
-               datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+        const QByteArray record = toBytes(statsRecord(m_options.settings, seconds, m_random));
+        m_received.lastStats = record;
+        answer(AnswerPort::Diagnostics, record, datagram.senderAddress(),
+               static_cast<quint16>(datagram.senderPort()));
     } else if (data == QByteArrayLiteral("RstStats")) {
         ++m_received.rstStats;
         m_sinceReset.restart();
@@ -249,8 +251,9 @@ QByteArray Element::testControlAnswer(const QByteArray& command) {
         for (const auto& [key, count] : counts) {
             text += QStringLiteral("%1=%2\n").arg(QLatin1String(key)).arg(count);
         }
-        text += QStringLiteral("last-config=%1\nlast-setdelay=%2\n")
-                    .arg(hexOrDash(r.lastConfig), hexOrDash(r.lastSetDelay));
+        text +=
+            QStringLiteral("last-config=%1\nlast-setdelay=%2\nlast-stats=%3\n")
+                .arg(hexOrDash(r.lastConfig), hexOrDash(r.lastSetDelay), hexOrDash(r.lastStats));
         return text.toLatin1();
     }
     if (command == "GET state") {

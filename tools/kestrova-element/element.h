@@ -29,7 +29,7 @@ private:
     struct Received {
         int paging = 0, config = 0, configIgnored = 0, atten = 0, vol = 0, getStats = 0, getDel = 0,
             rstStats = 0, setDelay = 0, other = 0, dropped = 0;
-        QByteArray lastConfig, lastSetDelay;
+        QByteArray lastConfig, lastSetDelay, lastStats;
         int lastAtten = -1;
     };
 
