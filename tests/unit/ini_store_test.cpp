@@ -213,6 +213,15 @@ TEST_F(IniStoreTest, LastLineWithoutLineEndIsReadAndEndedOnRewrite) {
     EXPECT_EQ(fileText(), "[A]\r\nip=1.2.3.4\r\nGW=1\r\n");
 }
 
+TEST_F(IniStoreTest, UnterminatedLastLineEndingInCarriageReturnsKeepsItsValue) {
+    // The last line ends in two CRs and no LF: one CR belongs to the value.
+    putFile("[S]\np=v\r\r");
+    ASSERT_EQ(ReadFromINI("S", "p", m_path, "d"), "v\r");
+    ASSERT_TRUE(WriteToINI("S", "q", "1", m_path));
+    EXPECT_EQ(ReadFromINI("S", "p", m_path, "d"), "v\r");
+    EXPECT_EQ(ReadFromINI("S", "q", m_path, "d"), "1");
+}
+
 TEST_F(IniStoreTest, UntouchedLinesKeepTheirOwnLineEnds) {
     putFile("[A]\r\nip=1\nmask=2\r\n");
     ASSERT_TRUE(WriteToINI("A", "gw", "3", m_path));

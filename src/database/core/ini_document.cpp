@@ -235,7 +235,14 @@ std::string Document::serialize() const {
             continue;
         }
         flushRun();
-        out += line.text; // a new line, or an old last line without its line end
+        if (!line.raw.empty()) {
+            // An old last line without its line end keeps its bytes: a CR it ends with was part
+            // of its value, and only the LF that now follows it is added.
+            out += line.raw;
+            out += line.raw.back() == '\r' ? std::string_view("\n") : std::string_view(m_eol);
+            continue;
+        }
+        out += line.text; // a new line
         out += m_eol;
     }
     flushRun();
