@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
+#include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -190,6 +191,12 @@ QString TestPlatform::readDatabase() const {
         return {};
     }
     return QString::fromLatin1(file.readAll());
+}
+
+void checkCleanEnd(std::unique_ptr<TestPlatform> test) {
+    QCOMPARE(test->boxes().unexpected(), 0);
+    QCOMPARE(test->boxes().pendingExpectations(), 0);
+    QVERIFY(!test->programExit().terminated());
 }
 
 } // namespace kestrova::testing

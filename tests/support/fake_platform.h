@@ -150,4 +150,8 @@ private:
     Platform m_platform;
 };
 
+// The end of a case: every box was expected, every expected box came, and the program did not
+// end. Takes the platform, so that it is released even when a check fails.
+void checkCleanEnd(std::unique_ptr<TestPlatform> test);
+
 } // namespace kestrova::testing

@@ -2,33 +2,20 @@
 // 127.0.0.1:2978 (the whole of 127/8 reaches the loopback device).
 #include "database/core/ini_store.h"
 #include "diagnostics/adjust_window.h"
-#include "diagnostics/core/diag_protocol.h"
-#include "support/fake_platform.h"
+#include "support/diag_element.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
-
 using namespace kestrova;
-using kestrova::testing::TestPlatform;
+using namespace kestrova::testing;
 
 namespace {
 
-const QHostAddress kWorkstation(QStringLiteral("127.0.0.1"));
-const QHostAddress kElementAddress(QStringLiteral("127.0.0.2"));
-const QHostAddress kStrangerAddress(QStringLiteral("127.0.0.3"));
-constexpr quint16 kDiagPort = 2978;
-const char* const kSection = "00112233AABB";
-const QString kTitle = QStringLiteral("Tarvolen Kestrova Manager");
 const QString kReminder =
     QStringLiteral("There are unsaved parameters. Don't forget to click the 'Save' button.");
 const QString kError4 =
@@ -39,55 +26,9 @@ const char* const kMeasurementLabels[] = {"lblCurrentDelayMIN", "lblCurrentDelay
                                           "lblCurrentDelayAVG", "lblDelaySumMIN",
                                           "lblDelaySumMAX",     "lblDelaySumAVG"};
 
-// One side of port 2978 on a loopback address: records what reaches it and can answer.
-class Peer : public QObject {
-public:
-    explicit Peer(const QHostAddress& address) {
-        m_bound = m_socket.bind(address, kDiagPort, QUdpSocket::DontShareAddress);
-        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-            while (m_socket.hasPendingDatagrams()) {
-                QByteArray data(m_socket.pendingDatagramSize(), 0);
-                m_socket.readDatagram(data.data(), data.size());
-                m_received.append(data);
-                m_arrivals.append(m_clock.elapsed());
-            }
-        });
-        m_clock.start();
-    }
-    bool bound() const { return m_bound; }
-    const QList<QByteArray>& received() const { return m_received; }
-    // Milliseconds since the last clear() at which each datagram arrived.
-    const QList<qint64>& arrivals() const { return m_arrivals; }
-    void clear() {
-        m_received.clear();
-        m_arrivals.clear();
-        m_clock.restart();
-    }
-    void send(const QByteArray& datagram) {
-        m_socket.writeDatagram(datagram, kWorkstation, kDiagPort);
-    }
-
-private:
-    QUdpSocket m_socket;
-    QList<QByteArray> m_received;
-    QList<qint64> m_arrivals;
-    QElapsedTimer m_clock;
-    bool m_bound = false;
-};
-
-struct Field {
-    DiagField offset;
-    qint32 value;
-};
-
-QByteArray record(std::initializer_list<Field> fields, quint8 servo = 0, int length = 61) {
-    QByteArray bytes(length, 0);
-    for (const Field& f : fields) {
-        const auto v = static_cast<quint32>(f.value);
-        for (int k = 0; k < 4; ++k) {
-            bytes[f.offset + k] = static_cast<char>(v >> (24 - 8 * k));
-        }
-    }
+// A record whose auto servo byte (offset 60, where the record holds it) is `servo`.
+QByteArray record(std::initializer_list<DiagValue> fields, quint8 servo = 0, int length = 61) {
+    QByteArray bytes = diagRecord(fields, length);
     if (length > static_cast<int>(PTP_Auto_Servo)) {
         bytes[PTP_Auto_Servo] = static_cast<char>(servo);
     }
@@ -96,7 +37,7 @@ QByteArray record(std::initializer_list<Field> fields, quint8 servo = 0, int len
 
 QString database(const QString& ip, const QString& extraLines = QString()) {
     return QStringLiteral("[%1]\nip=%2\nname=SITE B\nsfn=1\n%3")
-        .arg(QString::fromLatin1(kSection), ip, extraLines);
+        .arg(QString::fromLatin1(kDiagSection), ip, extraLines);
 }
 
 QString ns(qint32 value) {
@@ -105,77 +46,37 @@ QString ns(qint32 value) {
 
 } // namespace
 
-class AdjustWindowTest : public QObject {
+// Every case starts with the element of database("127.0.0.2") stored (see DiagWindowTest).
+class AdjustWindowTest : public DiagWindowTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TestPlatform> m_test;
-    std::unique_ptr<Peer> m_element;
+public:
+    AdjustWindowTest() : DiagWindowTest(database(QStringLiteral("127.0.0.2"))) {}
 
-    DiagnosticsContext context(const QString& elementType = QStringLiteral("DECODER")) {
-        return {m_test->platform(), kSection, elementType, kWorkstation.toString()};
-    }
+private:
     QString stored(const char* key) const {
         return QString::fromStdString(ReadFromINI(
-            kSection, key, QFile::encodeName(m_test->databasePath()).toStdString(), "<none>"));
+            kDiagSection, key, QFile::encodeName(m_test->databasePath()).toStdString(), "<none>"));
     }
     template <typename T> static T* child(const QWidget& window, const char* name) {
         return window.findChild<T*>(QString::fromLatin1(name));
     }
-    static QString text(const QWidget& window, const char* name) {
-        const auto* label = child<QLabel>(window, name);
-        return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
-    }
-    // Opens the window, runs `act` inside its modal loop, then closes it whatever `act` did.
-    static void drive(AdjustWindow& window, const std::function<void()>& act) {
-        QTimer::singleShot(0, &window, [&window, act] {
-            act();
-            window.close();
-        });
-        window.run();
-    }
     // The window's first request, which every opening sends.
-    void expectGetDel() {
-        QTRY_COMPARE(m_element->received(), QList<QByteArray>{QByteArray("GetDel")});
-        m_element->clear();
-    }
+    void expectGetDel() { expectFirstRequest("GetDel"); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        Peer probe(kElementAddress);
-        if (!probe.bound()) {
-            QSKIP("127.0.0.2 cannot be bound here");
-        }
-    }
-
-    void init() {
-        m_test = std::make_unique<TestPlatform>();
-        m_test->writeDatabase(database(QStringLiteral("127.0.0.2")));
-        m_element = std::make_unique<Peer>(kElementAddress);
-        QVERIFY(m_element->bound());
-    }
-
-    void cleanup() {
-        // Released before checking, so a failed check does not hold the port for the next case.
-        m_element.reset();
-        const std::unique_ptr<TestPlatform> test = std::move(m_test);
-        QCOMPARE(test->boxes().unexpected(), 0);
-        QCOMPARE(test->boxes().pendingExpectations(), 0);
-        QVERIFY(!test->programExit().terminated());
-    }
-
     void opensWithItsControlsAndFetches() {
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             QCOMPARE(window.objectName(), QStringLiteral("frmAdjust"));
             QCOMPARE(window.windowTitle(), QStringLiteral("SFN Adjustment"));
             for (const char* name : kMeasurementLabels) {
-                QCOMPARE(text(window, name), QStringLiteral("-"));
+                QCOMPARE(labelText(window, name), QStringLiteral("-"));
             }
-            QCOMPARE(text(window, "lblFixedLatencyMAC"), QStringLiteral("-"));
-            QCOMPARE(text(window, "lblFixedLatencyAUDIO"), QStringLiteral("-"));
-            QCOMPARE(text(window, "lblAdditionalDelay"), QStringLiteral("0 nS"));
+            QCOMPARE(labelText(window, "lblFixedLatencyMAC"), QStringLiteral("-"));
+            QCOMPARE(labelText(window, "lblFixedLatencyAUDIO"), QStringLiteral("-"));
+            QCOMPARE(labelText(window, "lblAdditionalDelay"), QStringLiteral("0 nS"));
 
             struct Caption {
                 const char* name;
@@ -243,11 +144,11 @@ private Q_SLOTS:
             m_test->settings().values()[QStringLiteral("AutoClearCounters")] = autoClearSetting;
         }
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             QCOMPARE(child<QScrollBar>(window, "scrlAdditionalDelay")->value(), position);
             QCOMPARE(window.AdditionalDelayNs, position * 100);
-            QCOMPARE(text(window, "lblAdditionalDelay"), ns(position * 100));
+            QCOMPARE(labelText(window, "lblAdditionalDelay"), ns(position * 100));
             QCOMPARE(child<QCheckBox>(window, "chkAutoServo")->isChecked(), servo);
             QCOMPARE(child<QCheckBox>(window, "chkAutoClear")->isChecked(), autoClear);
             QVERIFY(!window.UnsavedParameters);
@@ -277,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QString, servoCaption);
         m_test->writeDatabase(database(QStringLiteral("127.0.0.2"), QStringLiteral("dly=7\n")));
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             QCOMPARE(child<QCheckBox>(window, "chkAutoServo")->text(),
                      QStringLiteral("Auto &delay compensation"));
@@ -287,10 +188,11 @@ private Q_SLOTS:
                                     {Additional_Latency, additional},
                                     {PTP_Auto_Servo_Correction, correction}},
                                    servo));
-            QTRY_COMPARE(text(window, "lblFixedLatencyAUDIO"), QStringLiteral("395 uS, 833 nS"));
-            QCOMPARE(text(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
+            QTRY_COMPARE(labelText(window, "lblFixedLatencyAUDIO"),
+                         QStringLiteral("395 uS, 833 nS"));
+            QCOMPARE(labelText(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
             QCOMPARE(child<QScrollBar>(window, "scrlAdditionalDelay")->value(), position);
-            QCOMPARE(text(window, "lblAdditionalDelay"), ns(position * 100));
+            QCOMPARE(labelText(window, "lblAdditionalDelay"), ns(position * 100));
             const auto* servoBox = child<QCheckBox>(window, "chkAutoServo");
             QCOMPARE(servoBox->isChecked(), servo == 1);
             QCOMPARE(servoBox->text(), servoCaption);
@@ -300,25 +202,26 @@ private Q_SLOTS:
             QCOMPARE(window.UDP_Response_PTP_Propagation_Delay_Minimum, 8000 + applied);
             QCOMPARE(window.UDP_Response_PTP_Propagation_Delay_Maximum, 12000 + applied);
             QCOMPARE(window.UDP_Response_PTP_Propagation_Delay_Average, 10000 + applied);
-            QCOMPARE(text(window, "lblCurrentDelayMIN"), ns(8000 + applied));
-            QCOMPARE(text(window, "lblCurrentDelayMAX"), ns(12000 + applied));
-            QCOMPARE(text(window, "lblCurrentDelayAVG"), ns(10000 + applied));
-            QCOMPARE(text(window, "lblDelaySumMIN"), ns(8000 + applied + kFixedLatencies));
-            QCOMPARE(text(window, "lblDelaySumMAX"), ns(12000 + applied + kFixedLatencies));
-            QCOMPARE(text(window, "lblDelaySumAVG"), ns(10000 + applied + kFixedLatencies));
+            QCOMPARE(labelText(window, "lblCurrentDelayMIN"), ns(8000 + applied));
+            QCOMPARE(labelText(window, "lblCurrentDelayMAX"), ns(12000 + applied));
+            QCOMPARE(labelText(window, "lblCurrentDelayAVG"), ns(10000 + applied));
+            QCOMPARE(labelText(window, "lblDelaySumMIN"), ns(8000 + applied + kFixedLatencies));
+            QCOMPARE(labelText(window, "lblDelaySumMAX"), ns(12000 + applied + kFixedLatencies));
+            QCOMPARE(labelText(window, "lblDelaySumAVG"), ns(10000 + applied + kFixedLatencies));
         });
     }
 
     void additionalDelayTextOfAReply() {
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             m_element->send(record({{Additional_Latency, 1234500}}));
-            QTRY_COMPARE(text(window, "lblAdditionalDelay"),
+            QTRY_COMPARE(labelText(window, "lblAdditionalDelay"),
                          QStringLiteral("1 mS, 234 uS, 500 nS"));
             QCOMPARE(window.UDP_Response_PTP_Additional_Delay, 12345.0);
-            QCOMPARE(text(window, "lblCurrentDelayMIN"), QStringLiteral("1 mS, 234 uS, 500 nS"));
-            QCOMPARE(text(window, "lblDelaySumMIN"), QStringLiteral("1 mS, 630 uS, 598 nS"));
+            QCOMPARE(labelText(window, "lblCurrentDelayMIN"),
+                     QStringLiteral("1 mS, 234 uS, 500 nS"));
+            QCOMPARE(labelText(window, "lblDelaySumMIN"), QStringLiteral("1 mS, 630 uS, 598 nS"));
         });
     }
 
@@ -335,18 +238,18 @@ private Q_SLOTS:
         QFETCH(QString, elementType);
         QFETCH(QString, sfn);
         m_test->writeDatabase(QStringLiteral("[%1]\nip=127.0.0.2\nsfn=%2\ndly=7\n")
-                                  .arg(QString::fromLatin1(kSection), sfn));
+                                  .arg(QString::fromLatin1(kDiagSection), sfn));
         AdjustWindow window(context(elementType));
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             m_element->send(record({{PTP_Propagation_Delay_Minimum, 8000},
                                     {Additional_Latency, 1234500},
                                     {PTP_Auto_Servo_Correction, 5}},
                                    1));
-            QTRY_COMPARE(text(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
-            QCOMPARE(text(window, "lblFixedLatencyAUDIO"), QStringLiteral("395 uS, 833 nS"));
+            QTRY_COMPARE(labelText(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
+            QCOMPARE(labelText(window, "lblFixedLatencyAUDIO"), QStringLiteral("395 uS, 833 nS"));
             for (const char* name : kMeasurementLabels) {
-                QCOMPARE(text(window, name), QStringLiteral("-"));
+                QCOMPARE(labelText(window, name), QStringLiteral("-"));
             }
             QCOMPARE(child<QScrollBar>(window, "scrlAdditionalDelay")->value(), 7);
             QVERIFY(!child<QCheckBox>(window, "chkAutoServo")->isChecked());
@@ -362,11 +265,11 @@ private Q_SLOTS:
     void onlyRecordsOfExactly61BytesCount() {
         QFETCH(int, length);
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             m_element->send(record({{Additional_Latency, 5000}}, 0, length));
             QTest::qWait(300);
-            QCOMPARE(text(window, "lblFixedLatencyMAC"), QStringLiteral("-"));
+            QCOMPARE(labelText(window, "lblFixedLatencyMAC"), QStringLiteral("-"));
             QCOMPARE(child<QScrollBar>(window, "scrlAdditionalDelay")->value(), 0);
         });
     }
@@ -393,23 +296,23 @@ private Q_SLOTS:
         QFETCH(QString, sfn);
         QFETCH(QByteArray, reply);
         QFETCH(QStringList, averageLabels);
-        m_test->writeDatabase(
-            QStringLiteral("[%1]\nip=127.0.0.2\nsfn=%2\n").arg(QString::fromLatin1(kSection), sfn));
+        m_test->writeDatabase(QStringLiteral("[%1]\nip=127.0.0.2\nsfn=%2\n")
+                                  .arg(QString::fromLatin1(kDiagSection), sfn));
         m_test->boxes().expect(BoxAnswer::Ok);
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             m_element->send(reply);
             QTRY_COMPARE(m_test->boxes().texts(), QStringList{kError4});
-            QCOMPARE(m_test->boxes().shown().first().title, kTitle);
+            QCOMPARE(m_test->boxes().shown().first().title, kProgramTitle);
             QCOMPARE(m_test->boxes().shown().first().icon, BoxIcon::Critical);
-            QCOMPARE(text(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
-            QCOMPARE(
-                (QStringList{text(window, "lblCurrentDelayAVG"), text(window, "lblDelaySumAVG")}),
-                averageLabels);
+            QCOMPARE(labelText(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
+            QCOMPARE((QStringList{labelText(window, "lblCurrentDelayAVG"),
+                                  labelText(window, "lblDelaySumAVG")}),
+                     averageLabels);
             for (const char* name :
                  {"lblCurrentDelayMIN", "lblCurrentDelayMAX", "lblDelaySumMIN", "lblDelaySumMAX"}) {
-                QCOMPARE(text(window, name), QStringLiteral("-"));
+                QCOMPARE(labelText(window, name), QStringLiteral("-"));
             }
         });
     }
@@ -417,7 +320,7 @@ private Q_SLOTS:
     void setSendsDelayAndServo() {
         m_test->boxes().expect(BoxAnswer::Ok); // the reminder at close
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             child<QScrollBar>(window, "scrlAdditionalDelay")->setValue(150);
             child<QCheckBox>(window, "chkAutoServo")->setChecked(true);
@@ -433,7 +336,7 @@ private Q_SLOTS:
     void autoClearResetsCountersOnceAfterSet() {
         m_test->boxes().expect(BoxAnswer::Ok); // the reminder at close
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             auto* autoClear = child<QCheckBox>(window, "chkAutoClear");
             autoClear->setChecked(true);
@@ -455,7 +358,7 @@ private Q_SLOTS:
 
     void autoRefreshAsksEverySecond() {
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             child<QCheckBox>(window, "chkAutoUpdate")->setChecked(true);
             QVERIFY(window.findChild<QTimer*>("Timer2")->isActive());
@@ -480,7 +383,7 @@ private Q_SLOTS:
     void eventsStopAutoRefresh() {
         QFETCH(QString, event);
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             auto* autoUpdate = child<QCheckBox>(window, "chkAutoUpdate");
             auto* timer2 = window.findChild<QTimer*>("Timer2");
@@ -511,27 +414,17 @@ private Q_SLOTS:
         });
     }
 
-    void clearAsksBeforeResetting_data() {
-        QTest::addColumn<BoxAnswer>("answer");
-        QTest::addColumn<QList<QByteArray>>("sent");
-        QTest::newRow("yes") << BoxAnswer::Yes << QList<QByteArray>{"RstStats"};
-        QTest::newRow("no") << BoxAnswer::No << QList<QByteArray>{};
-    }
+    void clearAsksBeforeResetting_data() { addClearAnswers(); }
 
     void clearAsksBeforeResetting() {
         QFETCH(BoxAnswer, answer);
         QFETCH(QList<QByteArray>, sent);
         m_test->boxes().expect(answer);
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             child<QPushButton>(window, "cmdResetStats")->click();
-            const testing::ShownBox box = m_test->boxes().shown().value(0);
-            QCOMPARE(box.title, QStringLiteral("Reset counters"));
-            QCOMPARE(box.text,
-                     QStringLiteral("You will reset all counters to zero.\rAre you sure?"));
-            QCOMPARE(box.icon, BoxIcon::Question);
-            QCOMPARE(box.buttons, BoxButtons::YesNo);
+            checkResetQuestion(m_test->boxes().shown().value(0));
             QTest::qWait(200);
             QCOMPARE(m_element->received(), sent);
         });
@@ -540,11 +433,11 @@ private Q_SLOTS:
     void closeAfterSetsStoresOnceAndReminds() {
         m_test->boxes().expect(BoxAnswer::Ok);
         QString storedWhenReminded;
-        m_test->boxes().onShow([&](const testing::ShownBox&) {
+        m_test->boxes().onShow([&](const ShownBox&) {
             storedWhenReminded = stored("dly") + QLatin1Char('/') + stored("srv");
         });
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             auto* slider = child<QScrollBar>(window, "scrlAdditionalDelay");
             slider->setValue(40);
@@ -555,8 +448,8 @@ private Q_SLOTS:
             QTRY_COMPARE(m_element->received().size(), 2);
         });
         QCOMPARE(m_test->boxes().texts(), QStringList{kReminder});
-        const testing::ShownBox box = m_test->boxes().shown().first();
-        QCOMPARE(box.title, kTitle);
+        const ShownBox box = m_test->boxes().shown().first();
+        QCOMPARE(box.title, kProgramTitle);
         QCOMPARE(box.icon, BoxIcon::Information);
         QCOMPARE(box.buttons, BoxButtons::Ok);
         QCOMPARE(storedWhenReminded, QStringLiteral("321/1"));
@@ -568,14 +461,14 @@ private Q_SLOTS:
     void closeWithoutSetWritesNothing() {
         const QString before = m_test->readDatabase();
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             child<QScrollBar>(window, "scrlAdditionalDelay")->setValue(99);
             child<QCheckBox>(window, "chkAutoServo")->setChecked(true);
         });
         QCOMPARE(m_test->readDatabase(), before);
         QVERIFY(m_test->boxes().shown().isEmpty());
-        Peer next(kWorkstation); // closing released port 2978
+        DiagPeer next(kWorkstation); // closing released port 2978
         QVERIFY(next.bound());
     }
 
@@ -590,35 +483,15 @@ private Q_SLOTS:
         QFETCH(QString, ip);
         QFETCH(bool, holdPort);
         m_test->writeDatabase(database(ip));
-        std::unique_ptr<Peer> holder;
-        if (holdPort) {
-            holder = std::make_unique<Peer>(kWorkstation);
-            QVERIFY(holder->bound());
-        }
-        m_test->boxes().expect(BoxAnswer::Ok);
-        bool shown = false;
-        {
-            AdjustWindow window(context());
-            QTimer::singleShot(0, &window, [&] {
-                shown = window.isVisible();
-                window.close();
-            });
-            window.run();
-        }
-        QVERIFY(!shown);
-        QCOMPARE(m_test->boxes().texts(),
-                 QStringList{QStringLiteral("Unable to use UDP port 2978: occupied.")});
-        QCOMPARE(m_test->boxes().shown().first().title, kTitle);
-        QCOMPARE(m_test->boxes().shown().first().icon, BoxIcon::Critical);
-        QVERIFY(m_test->programExit().terminated());
-        QCOMPARE(m_test->programExit().exitCode(), 1);
+        expectLoadFailure<AdjustWindow>(holdPort,
+                                        QStringLiteral("Unable to use UDP port 2978: occupied."));
         m_test->programExit().reset();
     }
 
     void requestsWithoutAddressAfterLoadSendNothing() {
         m_test->boxes().expect(BoxAnswer::Yes);
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             m_test->writeDatabase(database(QStringLiteral("not an address")));
             child<QCheckBox>(window, "chkAutoClear")->setChecked(true);
@@ -635,14 +508,14 @@ private Q_SLOTS:
     }
 
     void datagramFromAnotherAddressIsDropped() {
-        Peer stranger(kStrangerAddress);
+        DiagPeer stranger(kStrangerAddress);
         QVERIFY(stranger.bound());
         AdjustWindow window(context());
-        drive(window, [&] {
+        driveWindow(window, [&] {
             expectGetDel();
             stranger.send(record({{Additional_Latency, 1234500}}, 1));
             QTest::qWait(300);
-            QCOMPARE(text(window, "lblFixedLatencyMAC"), QStringLiteral("-"));
+            QCOMPARE(labelText(window, "lblFixedLatencyMAC"), QStringLiteral("-"));
             QCOMPARE(child<QScrollBar>(window, "scrlAdditionalDelay")->value(), 0);
             QVERIFY(!child<QCheckBox>(window, "chkAutoServo")->isChecked());
             m_element->send(record({{Additional_Latency, 700}}));
