@@ -4,9 +4,7 @@
 
 #include "test_bed.h"
 
-#include "database/core/ini_store.h"
 #include "editor/element_view.h"
-#include "platform/eight_bit_text.h"
 #include "protocol/config_sender.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
@@ -35,19 +33,18 @@ const QString kTimedOut =
 
 } // namespace
 
-class ConfigurationNetworkTest : public QObject {
+// The bed comes from NetbedTest.
+class ConfigurationNetworkTest : public NetbedTest {
     Q_OBJECT
 
 private:
-    std::optional<TestBed> m_bed;
     std::unique_ptr<TestPlatform> m_test;
     std::unique_ptr<MainWindow> m_window;
 
     MainControls& c() { return m_window->controls(); }
     QString decoderMac() const { return m_bed->elementMacs.value(1); }
     QString stored(const char* key) const {
-        return fromEightBit(ReadFromINI(toEightBit(QString(decoderMac()).remove(QLatin1Char(':'))),
-                                        key, m_window->databasePath(), "<none>"));
+        return m_test->stored(QString(decoderMac()).remove(QLatin1Char(':')), key);
     }
     QString control(const QString& command) const {
         return controlElement(*m_bed, m_bed->decoderIp(), command);
@@ -70,28 +67,17 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
-    }
-
     void init() {
         m_test = std::make_unique<TestPlatform>();
-        m_window = std::make_unique<MainWindow>(m_test->platform());
-        m_window->strLocalNMSIPAddress = m_bed->nmsIp;
-        QVERIFY(m_window->endpoint().rebind(m_bed->nmsIp));
+        m_window = mainWindowOnBed(*m_test);
+        QVERIFY(m_window);
         QCOMPARE(control(QStringLiteral("RESET received")), QStringLiteral("OK"));
         QVERIFY(selectDecoder());
     }
 
     void cleanup() {
         m_window.reset();
-        const std::unique_ptr<TestPlatform> test = std::move(m_test);
-        QCOMPARE(test->boxes().unexpected(), 0);
-        QCOMPARE(test->boxes().pendingExpectations(), 0);
-        QVERIFY(!test->programExit().terminated());
+        checkCleanEnd(std::move(m_test));
         control(QStringLiteral("SET answer-delay-ms=0"));
         control(QStringLiteral("SET silent=0"));
     }
@@ -107,7 +93,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_test->boxes().shown().size(), 2, 8000);
         QCOMPARE(m_test->boxes().texts().last(), kSuccess);
 
-        const QMap<QString, QString> received = keyValues(control(QStringLiteral("GET received")));
+        const QMap<QString, QString> received = receivedBy(m_bed->decoderIp());
         QCOMPARE(received.value(QStringLiteral("config")), QStringLiteral("1"));
         QCOMPARE(
             QString(received.value(QStringLiteral("last-config"))).remove(QLatin1Char(' ')).size(),
@@ -156,7 +142,7 @@ private Q_SLOTS:
         QTest::qWait(1500);
         QCOMPARE(m_test->boxes().shown().size(), 2);
         QCOMPARE(m_test->readDatabase(), before);
-        QCOMPARE(keyValues(control(QStringLiteral("GET received"))).value(QStringLiteral("config")),
+        QCOMPARE(receivedBy(m_bed->decoderIp()).value(QStringLiteral("config")),
                  QStringLiteral("1"));
     }
 

@@ -3,32 +3,28 @@
 
 #include "test_bed.h"
 
-#include "database/core/ini_store.h"
 #include "database/core/mac_text.h"
 #include "diagnostics/adjust_window.h"
 #include "diagnostics/statistics_window.h"
+#include "support/diag_element.h"
 #include "support/fake_platform.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 
 using namespace kestrova;
 using namespace kestrova::testing;
 
-class DiagnosticsWindowsTest : public QObject {
+// The bed comes from NetbedTest.
+class DiagnosticsWindowsTest : public NetbedTest {
     Q_OBJECT
 
 private:
-    std::optional<TestBed> m_bed;
     std::unique_ptr<TestPlatform> m_test;
     std::string m_section;
 
@@ -41,61 +37,34 @@ private:
         return {m_test->platform(), m_section, role, m_bed->nmsIp};
     }
     QString stored(const char* key) const {
-        return QString::fromStdString(ReadFromINI(
-            m_section, key, QFile::encodeName(m_test->databasePath()).toStdString(), "<none>"));
+        return m_test->stored(QString::fromStdString(m_section), key);
     }
     int receivedCount(const QString& element, const QString& key) const {
-        return keyValues(controlElement(*m_bed, element, QStringLiteral("GET received")))
-            .value(key, QStringLiteral("-1"))
-            .toInt();
-    }
-    static QString text(const QWidget& window, const char* name) {
-        const auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : QStringLiteral("<missing>");
-    }
-    // Runs `act` inside the window's modal loop, then closes the window.
-    template <typename Window> static void drive(Window& window, const std::function<void()>& act) {
-        QTimer::singleShot(0, &window, [&window, act] {
-            act();
-            window.close();
-        });
-        window.run();
+        return receivedBy(element).value(key, QStringLiteral("-1")).toInt();
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
-    }
-
     void init() { m_test = std::make_unique<TestPlatform>(); }
 
-    void cleanup() {
-        const std::unique_ptr<TestPlatform> test = std::move(m_test);
-        QCOMPARE(test->boxes().unexpected(), 0);
-        QCOMPARE(test->boxes().pendingExpectations(), 0);
-        QVERIFY(!test->programExit().terminated());
-    }
+    void cleanup() { checkCleanEnd(std::move(m_test)); }
 
     void statisticsOfTheSfnDecoderAreShownAndReset() {
         const QString decoder = m_bed->decoderIp();
         m_test->boxes().expect(BoxAnswer::Yes);
         StatisticsWindow window(select(1, QStringLiteral("DECODER"), QStringLiteral("1")));
-        drive(window, [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(text(window, "lblAudioRxFramesErr") != "-", 3000);
+        driveWindow(window, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(labelText(window, "lblAudioRxFramesErr") != "-", 3000);
             const QRegularExpression count(QStringLiteral("^-?\\d+$"));
             const QRegularExpression withRatio(QStringLiteral("^-?\\d+ \\(-?[\\d.]+%\\)$"));
             for (const char* name :
                  {"lblMACTxOK", "lblMACRxOK", "lblPTPRxOK", "lblPTPRxErr", "lblAudioRxFramesOK"}) {
-                QVERIFY2(count.match(text(window, name)).hasMatch(), name);
+                QVERIFY2(count.match(labelText(window, name)).hasMatch(), name);
             }
             for (const char* name : {"lblMACTxErr", "lblMACRxErr", "lblAudioRxFramesErr"}) {
-                QVERIFY2(withRatio.match(text(window, name)).hasMatch(), name);
+                QVERIFY2(withRatio.match(labelText(window, name)).hasMatch(), name);
             }
-            QVERIFY(text(window, "lblPTPClkAdj").endsWith(QLatin1String(" nS")));
-            QVERIFY(text(window, "lblPTPLatency").endsWith(QLatin1String(" nS")));
+            QVERIFY(labelText(window, "lblPTPClkAdj").endsWith(QLatin1String(" nS")));
+            QVERIFY(labelText(window, "lblPTPLatency").endsWith(QLatin1String(" nS")));
             QCOMPARE(receivedCount(decoder, QStringLiteral("getstats")), 1);
 
             // Let the counters grow, so that the reset shows as a drop.
@@ -107,19 +76,19 @@ private Q_SLOTS:
             QTRY_COMPARE(receivedCount(decoder, QStringLiteral("rststats")), 1);
             window.findChild<QPushButton*>("cmdRefreshStats")->click();
             QTRY_VERIFY_WITH_TIMEOUT(window.UDP_Response_Rx_Audio_Frames_OK < before, 3000);
-            QCOMPARE(text(window, "lblAudioRxFramesOK"),
+            QCOMPARE(labelText(window, "lblAudioRxFramesOK"),
                      QString::number(window.UDP_Response_Rx_Audio_Frames_OK));
         });
     }
 
     void statisticsOfTheEncoderHaveNoPtp() {
         StatisticsWindow window(select(0, QStringLiteral("ENCODER"), QStringLiteral("0")));
-        drive(window, [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(text(window, "lblAudioRxFramesErr") != "-", 3000);
+        driveWindow(window, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(labelText(window, "lblAudioRxFramesErr") != "-", 3000);
             QVERIFY(window.UDP_Response_Tx_Frames_OK > 0);
             for (const char* name :
                  {"lblPTPRxOK", "lblPTPRxErr", "lblPTPClkAdj", "lblPTPLatency"}) {
-                QCOMPARE(text(window, name), QStringLiteral("-"));
+                QCOMPARE(labelText(window, name), QStringLiteral("-"));
             }
         });
     }
@@ -128,9 +97,9 @@ private Q_SLOTS:
         const QString decoder = m_bed->decoderIp();
         m_test->boxes().expect(BoxAnswer::Ok); // the reminder at close
         AdjustWindow window(select(1, QStringLiteral("DECODER"), QStringLiteral("1")));
-        drive(window, [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(text(window, "lblDelaySumAVG") != "-", 3000);
-            QCOMPARE(text(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
+        driveWindow(window, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(labelText(window, "lblDelaySumAVG") != "-", 3000);
+            QCOMPARE(labelText(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
             QCOMPARE(receivedCount(decoder, QStringLiteral("getdel")), 1);
 
             auto* slider = window.findChild<QScrollBar*>("scrlAdditionalDelay");
@@ -139,8 +108,7 @@ private Q_SLOTS:
             servo->setChecked(true);
             window.findChild<QCheckBox*>("chkAutoClear")->setChecked(true);
             window.findChild<QPushButton*>("cmdSet")->click();
-            QTRY_COMPARE(keyValues(controlElement(*m_bed, decoder, QStringLiteral("GET received")))
-                             .value(QStringLiteral("last-setdelay")),
+            QTRY_COMPARE(receivedBy(decoder).value(QStringLiteral("last-setdelay")),
                          QStringLiteral("5300003A9801"));
             QTRY_COMPARE(receivedCount(decoder, QStringLiteral("rststats")), 1);
 
@@ -150,7 +118,7 @@ private Q_SLOTS:
             QVERIFY(servo->isChecked());
             QVERIFY2(servo->text().startsWith(QLatin1String("Auto servo (")),
                      qPrintable(servo->text()));
-            QCOMPARE(text(window, "lblAdditionalDelay"), QStringLiteral("15 uS, 0 nS"));
+            QCOMPARE(labelText(window, "lblAdditionalDelay"), QStringLiteral("15 uS, 0 nS"));
             // The compensated average includes the 15 us the element now reports.
             QVERIFY(window.UDP_Response_PTP_Propagation_Delay_Average > 15000);
         });

@@ -3,16 +3,13 @@
 
 #include "test_bed.h"
 
-#include "database/core/ini_store.h"
 #include "database/element_list.h"
-#include "platform/eight_bit_text.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGroupBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -22,45 +19,29 @@
 using namespace kestrova;
 using namespace kestrova::testing;
 
-class DiscoveryNetworkTest : public QObject {
+// The bed comes from NetbedTest.
+class DiscoveryNetworkTest : public NetbedTest {
     Q_OBJECT
 
 private:
-    std::optional<TestBed> m_bed;
     std::unique_ptr<TestPlatform> m_test;
     std::unique_ptr<MainWindow> m_window;
 
     QStringList keys(const QString& mac) const {
-        std::vector<std::string> list;
-        LoadIniSectionKeysLB(toEightBit(QString(mac).remove(QLatin1Char(':'))), list,
-                             m_window->databasePath());
-        QStringList result;
-        for (const std::string& key : list) {
-            result.append(fromEightBit(key));
-        }
-        return result;
+        return m_test->storedKeys(QString(mac).remove(QLatin1Char(':')));
     }
     QString stored(const QString& mac, const char* key) const {
-        return fromEightBit(ReadFromINI(toEightBit(QString(mac).remove(QLatin1Char(':'))), key,
-                                        m_window->databasePath(), "<none>"));
+        return m_test->stored(QString(mac).remove(QLatin1Char(':')), key);
     }
     QString control(int element, const QString& command) const {
         return controlElement(*m_bed, m_bed->elementIps.value(element), command);
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
-    }
-
     void init() {
         m_test = std::make_unique<TestPlatform>();
-        m_window = std::make_unique<MainWindow>(m_test->platform());
-        m_window->strLocalNMSIPAddress = m_bed->nmsIp;
-        QVERIFY(m_window->endpoint().rebind(m_bed->nmsIp));
+        m_window = mainWindowOnBed(*m_test);
+        QVERIFY(m_window);
         for (int element = 0; element < 2; ++element) {
             QCOMPARE(control(element, QStringLiteral("RESET received")), QStringLiteral("OK"));
         }
@@ -68,10 +49,7 @@ private Q_SLOTS:
 
     void cleanup() {
         m_window.reset();
-        const std::unique_ptr<TestPlatform> test = std::move(m_test);
-        QCOMPARE(test->boxes().unexpected(), 0);
-        QCOMPARE(test->boxes().pendingExpectations(), 0);
-        QVERIFY(!test->programExit().terminated());
+        checkCleanEnd(std::move(m_test));
     }
 
     void bothElementsAreFound() {
@@ -111,8 +89,7 @@ private Q_SLOTS:
         QCOMPARE(stored(decoder, "sfn"), QStringLiteral("1"));
         QCOMPARE(stored(decoder, "att"), QStringLiteral("255"));
         for (int element = 0; element < 2; ++element) {
-            QCOMPARE(keyValues(control(element, QStringLiteral("GET received")))
-                         .value(QStringLiteral("paging")),
+            QCOMPARE(receivedBy(m_bed->elementIps.value(element)).value(QStringLiteral("paging")),
                      QStringLiteral("1"));
         }
     }

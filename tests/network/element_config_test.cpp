@@ -28,12 +28,6 @@ const char* const kEncoderCommand = "0A 4D 00 0B FF FF FF 00 0A 4D 00 01 0A 4D 0
                                     "53 54 55 44 49 4F 20 42 20 20 20 20 20 20 20 20"
                                     "01 01";
 
-FeedbackRecord decoded(const QByteArray& datagram) {
-    FeedbackRecord record;
-    Decode_Feedback(record, bytesOf(datagram), static_cast<std::size_t>(datagram.size()));
-    return record;
-}
-
 QByteArray toBytes(const std::vector<std::uint8_t>& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<qsizetype>(bytes.size()));
@@ -41,13 +35,14 @@ QByteArray toBytes(const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-class ElementConfigTest : public QObject {
+// The bed and m_nms, bound to the NMS endpoint's port, come from NetbedTest.
+class ElementConfigTest : public NetbedTest {
     Q_OBJECT
 
-private:
-    std::optional<TestBed> m_bed;
-    QUdpSocket m_nms;
+public:
+    ElementConfigTest() : NetbedTest(NMS_UDP_PORT) {}
 
+private:
     // Sends from the NMS endpoint and collects the answers that reach it.
     std::vector<QNetworkDatagram> exchange(const QString& host, quint16 port,
                                            const QByteArray& payload, int timeoutMs = 2000) {
@@ -60,23 +55,13 @@ private:
                                  static_cast<qsizetype>(kPagingRequest.size()));
         for (const QNetworkDatagram& datagram : exchange(element, PAGING_UDP_PORT, request)) {
             if (datagram.senderAddress().toString() == element) {
-                return decoded(datagram.data());
+                return decodedFeedback(datagram.data());
             }
         }
         return {};
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
-        QVERIFY2(
-            m_nms.bind(QHostAddress(m_bed->nmsIp), NMS_UDP_PORT, QAbstractSocket::DontShareAddress),
-            qPrintable(m_nms.errorString()));
-    }
-
     void theEncoderAppliesTheLongForm() {
         ConfigView view;
         view.ip = m_bed->encoderIp().toStdString();
@@ -95,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(answers.size(), size_t{1});
         QCOMPARE(answers.front().senderPort(), NMS_UDP_PORT);
         QCOMPARE(answers.front().data().size(), 45);
-        const FeedbackRecord record = decoded(answers.front().data());
+        const FeedbackRecord record = decodedFeedback(answers.front().data());
         QCOMPARE(Check_Feedback(record), std::nullopt);
         QCOMPARE(record.UDP_Response_IP, m_bed->encoderIp().toStdString());
         QCOMPARE(record.UDP_Response_Remote_IP, m_bed->decoderIp().toStdString());
@@ -106,14 +91,14 @@ private Q_SLOTS:
         QCOMPARE(record.UDP_Response_Low_Latency, 1);
         QCOMPARE(record.UDP_Response_Serial, 1001);
 
-        const auto received = keyValues(controlElement(*m_bed, m_bed->encoderIp(), "GET received"));
+        const auto received = receivedBy(m_bed->encoderIp());
         QCOMPARE(received.value("config"), QStringLiteral("1"));
         QCOMPARE(received.value("last-config"), QString::fromLatin1(command.toHex().toUpper()));
     }
 
     void aCommandOfAnotherLengthIsIgnored() {
         QVERIFY(exchange(m_bed->encoderIp(), NMS_UDP_PORT, QByteArray(39, '\0'), 800).empty());
-        const auto received = keyValues(controlElement(*m_bed, m_bed->encoderIp(), "GET received"));
+        const auto received = receivedBy(m_bed->encoderIp());
         QCOMPARE(received.value("config-ignored"), QStringLiteral("1"));
     }
 
@@ -122,7 +107,7 @@ private Q_SLOTS:
         const auto step = attenuationCommand(200);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(step.data()), 2), command);
         QVERIFY(exchange(m_bed->decoderIp(), CONTROL_UDP_PORT, command, 500).empty());
-        const auto received = keyValues(controlElement(*m_bed, m_bed->decoderIp(), "GET received"));
+        const auto received = receivedBy(m_bed->decoderIp());
         QCOMPARE(received.value("atten"), QStringLiteral("1"));
         QCOMPARE(received.value("last-atten"), QStringLiteral("200"));
         QCOMPARE(pageOne(m_bed->decoderIp()).UDP_Response_Atten, 200);
@@ -136,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(answers.size(), size_t{1});
         QCOMPARE(answers.front().senderAddress().toString(), moved);
         QCOMPARE(answers.front().data().size(), 54);
-        const FeedbackRecord record = decoded(answers.front().data());
+        const FeedbackRecord record = decodedFeedback(answers.front().data());
         QCOMPARE(Check_Feedback(record), std::nullopt);
         QCOMPARE(record.UDP_Response_IP, moved.toStdString());
         QCOMPARE(record.UDP_Response_Mask, std::string("255.255.255.0"));
@@ -159,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(FormatMacText(hardware.data(), length, ":")),
                  m_bed->elementMacs[1]);
         QCOMPARE(createSystemIcmpEcho()->echo(networkOrder(moved), 3000).status, 0);
-        const auto received = keyValues(controlElement(*m_bed, moved, "GET received"));
+        const auto received = receivedBy(moved);
         QCOMPARE(received.value("last-config"), QString::fromLatin1(command.toHex().toUpper()));
     }
 };

@@ -13,21 +13,22 @@
 using namespace kestrova;
 using namespace kestrova::testing;
 
-class ElementDiagnosticsTest : public QObject {
+// The bed and m_nms, bound to port 2978 of the NMS address, come from NetbedTest.
+class ElementDiagnosticsTest : public NetbedTest {
     Q_OBJECT
 
-private:
-    std::optional<TestBed> m_bed;
-    QUdpSocket m_diag;
+public:
+    ElementDiagnosticsTest() : NetbedTest(DIAG_UDP_PORT) {}
 
+private:
     QByteArray ask(const QString& element, const QByteArray& request) {
-        m_diag.writeDatagram(request, QHostAddress(element), DIAG_UDP_PORT);
-        const auto answers = receive(m_diag, 2000, 0);
+        m_nms.writeDatagram(request, QHostAddress(element), DIAG_UDP_PORT);
+        const auto answers = receive(m_nms, 2000, 0);
         return answers.empty() ? QByteArray() : answers.front().data();
     }
 
     void tell(const QString& element, const QByteArray& command) {
-        m_diag.writeDatagram(command, QHostAddress(element), DIAG_UDP_PORT);
+        m_nms.writeDatagram(command, QHostAddress(element), DIAG_UDP_PORT);
         // Nothing answers; the emulator's control channel shows when it has been handled.
         controlElement(*m_bed, element, QStringLiteral("PING"));
     }
@@ -37,16 +38,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
-        QVERIFY2(m_diag.bind(QHostAddress(m_bed->nmsIp), DIAG_UDP_PORT,
-                             QAbstractSocket::DontShareAddress),
-                 qPrintable(m_diag.errorString()));
-    }
-
     void bothRequestsGiveTheRecord() {
         for (const QString& element : m_bed->elementIps) {
             QCOMPARE(ask(element, "GetStats").size(), 61);

@@ -28,25 +28,20 @@ const char* const kDecoderRecord = "0A 4D 00 0C FF FF FF 00 0A 4D 00 01 EF FF FF
                                    "54 58 20 53 49 54 45 20 20 20 20 20 20 20 20 20"
                                    "02 00 00 07 D2 FF 03 05 01 0A 00 25 2B 00 00 00 00 00 00";
 
-FeedbackRecord decoded(const QByteArray& datagram) {
-    FeedbackRecord record;
-    Decode_Feedback(record, bytesOf(datagram), static_cast<std::size_t>(datagram.size()));
-    return record;
-}
-
 QString macText(const std::array<quint8, 6>& bytes) {
     return QString::fromStdString(FormatMacText(bytes.data(), bytes.size(), ":"));
 }
 
 } // namespace
 
-class ElementDiscoveryTest : public QObject {
+// The bed and m_nms, bound to the NMS endpoint's port, come from NetbedTest.
+class ElementDiscoveryTest : public NetbedTest {
     Q_OBJECT
 
-private:
-    std::optional<TestBed> m_bed;
-    QUdpSocket m_nms;
+public:
+    ElementDiscoveryTest() : NetbedTest(NMS_UDP_PORT) {}
 
+private:
     // The paging request broadcast from the NMS endpoint; the answers by sender address.
     QMap<QString, QList<QByteArray>> page(int timeoutMs = 3000) {
         const QByteArray request(kPagingRequest.data(),
@@ -61,16 +56,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
-        QVERIFY2(
-            m_nms.bind(QHostAddress(m_bed->nmsIp), NMS_UDP_PORT, QAbstractSocket::DontShareAddress),
-            qPrintable(m_nms.errorString()));
-    }
-
     void bothElementsAnswerThePagingRequest() {
         const auto answers = page();
         QCOMPARE(answers.size(), 2);
@@ -79,7 +64,7 @@ private Q_SLOTS:
         QCOMPARE(encoder.toHex(' ').toUpper(), fromHex(kEncoderRecord).toHex(' ').toUpper());
         QCOMPARE(decoder.toHex(' ').toUpper(), fromHex(kDecoderRecord).toHex(' ').toUpper());
 
-        const FeedbackRecord studio = decoded(encoder);
+        const FeedbackRecord studio = decodedFeedback(encoder);
         QCOMPARE(Check_Feedback(studio), std::nullopt);
         QCOMPARE(studio.UDP_Response_IP, m_bed->encoderIp().toStdString());
         QCOMPARE(studio.UDP_Response_Name, std::string("STUDIO          "));
@@ -88,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(versionText(studio), std::string("3.49"));
         QCOMPARE(studio.UDP_Response_TX_Type, 1);
 
-        const FeedbackRecord site = decoded(decoder);
+        const FeedbackRecord site = decodedFeedback(decoder);
         QCOMPARE(Check_Feedback(site), std::nullopt);
         QCOMPARE(site.UDP_Response_IP, m_bed->decoderIp().toStdString());
         QCOMPARE(site.UDP_Response_Name, std::string("TX SITE         "));
@@ -185,7 +170,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(answers.front().size(), length);
-        const auto message = Check_Feedback(decoded(answers.front()));
+        const auto message = Check_Feedback(decodedFeedback(answers.front()));
         QCOMPARE(QString::fromStdString(message.value_or("")), checkMessage);
     }
 
@@ -210,7 +195,7 @@ private Q_SLOTS:
                  QStringLiteral("OK"));
         page(1000);
         page(1000);
-        const auto received = keyValues(controlElement(*m_bed, decoder, "GET received"));
+        const auto received = receivedBy(decoder);
         QCOMPARE(received.value("paging"), QStringLiteral("2"));
         QCOMPARE(received.value("config"), QStringLiteral("0"));
         QVERIFY(controlElement(*m_bed, decoder, "SET address=1.2.3.4").startsWith("ERROR: "));

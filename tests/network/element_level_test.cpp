@@ -11,24 +11,14 @@
 using namespace kestrova;
 using namespace kestrova::testing;
 
-class ElementLevelTest : public QObject {
+// The bed and m_nms, bound to the NMS endpoint's port, come from NetbedTest.
+class ElementLevelTest : public NetbedTest {
     Q_OBJECT
 
-private:
-    std::optional<TestBed> m_bed;
-    QUdpSocket m_nms;
+public:
+    ElementLevelTest() : NetbedTest(NMS_UDP_PORT) {}
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
-        QVERIFY2(
-            m_nms.bind(QHostAddress(m_bed->nmsIp), NMS_UDP_PORT, QAbstractSocket::DontShareAddress),
-            qPrintable(m_nms.errorString()));
-    }
-
     void thePeakIsTheToneLevel_data() {
         QTest::addColumn<QString>("tone");
         QTest::addColumn<int>("bytes");

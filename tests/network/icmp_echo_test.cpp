@@ -10,12 +10,11 @@
 using namespace kestrova;
 using namespace kestrova::testing;
 
-class IcmpEchoTest : public QObject {
+// The bed comes from NetbedTest.
+class IcmpEchoTest : public NetbedTest {
     Q_OBJECT
 
 private:
-    std::optional<TestBed> m_bed;
-
     static void addMethods() {
         QTest::addColumn<QByteArray>("method");
         QTest::newRow("automatic") << QByteArray();
@@ -33,13 +32,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
-    }
-
     void cleanup() { qunsetenv("KESTROVA_ICMP_METHOD"); }
 
     void anElementAnswers_data() { addMethods(); }

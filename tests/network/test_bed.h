@@ -1,7 +1,11 @@
 #pragma once
 
 // What the network tests know about the namespaced test network that tools/netbed built around
-// them, and small blocking UDP helpers (the tests need no event loop for a request and answer).
+// them (the bed itself: support/netbed_environment.h), and small blocking UDP helpers (the tests
+// need no event loop for a request and answer).
+
+#include "protocol/core/feedback_record.h"
+#include "support/netbed_environment.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -20,32 +24,6 @@
 
 namespace kestrova::testing {
 
-struct TestBed {
-    QString nmsIp;
-    QString absentIp;
-    QStringList elementIps;  // the default bed: encoder first, decoder second
-    QStringList elementMacs; // "02:4B:56:00:00:0B"
-    quint16 controlPort = 2990;
-
-    QString encoderIp() const { return elementIps.value(0); }
-    QString decoderIp() const { return elementIps.value(1); }
-};
-
-// The bed from netbed's variables, or nullopt when the test runs outside it.
-inline std::optional<TestBed> testBed() {
-    if (qEnvironmentVariable("KESTROVA_NETBED") != QLatin1String("1")) {
-        return std::nullopt;
-    }
-    TestBed bed;
-    bed.nmsIp = qEnvironmentVariable("KESTROVA_NMS_IP");
-    bed.absentIp = qEnvironmentVariable("KESTROVA_ABSENT_IP");
-    bed.elementIps = qEnvironmentVariable("KESTROVA_ELEMENT_IPS").split(QLatin1Char(' '));
-    bed.elementMacs = qEnvironmentVariable("KESTROVA_ELEMENT_MACS").split(QLatin1Char(' '));
-    bed.controlPort =
-        static_cast<quint16>(qEnvironmentVariableIntValue("KESTROVA_ELEMENT_CONTROL_PORT"));
-    return bed;
-}
-
 // An IPv4 address as inet_addr gives it (network byte order).
 inline quint32 networkOrder(const QString& address) {
     return static_cast<quint32>(inet_addr(address.toLatin1().constData()));
@@ -57,6 +35,13 @@ inline const std::uint8_t* bytesOf(const QByteArray& data) {
 
 inline QByteArray fromHex(const char* hex) {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+// A feedback record as the program decodes it.
+inline FeedbackRecord decodedFeedback(const QByteArray& datagram) {
+    FeedbackRecord record;
+    Decode_Feedback(record, bytesOf(datagram), static_cast<std::size_t>(datagram.size()));
+    return record;
 }
 
 // Every datagram that arrives on the socket within the time (after the first, the wait goes on

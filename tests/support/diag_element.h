@@ -1,8 +1,9 @@
 #pragma once
 
-// The diagnostics windows (statistics, SFN adjustment) against an element played by a socket on
-// 127.0.0.2:2978; the window binds 127.0.0.1:2978 (the whole of 127/8 reaches the loopback
-// device) and a stranger may send from 127.0.0.3.
+// Tests of the diagnostics windows (statistics, SFN adjustment): driving a window and reading its
+// labels; and on loopback, an element played by a socket on 127.0.0.2:2978 while the window binds
+// 127.0.0.1:2978 (the whole of 127/8 reaches the loopback device) and a stranger may send from
+// 127.0.0.3.
 
 #include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_context.h"

@@ -1,8 +1,6 @@
 #include "support/fake_network.h"
 
-#include "database/core/ini_store.h"
 #include "editor/element_view.h"
-#include "platform/eight_bit_text.h"
 #include "protocol/nms_endpoint.h"
 
 #include <QHostAddress>
@@ -269,17 +267,11 @@ bool LoopbackNms::select(const QString& mac) {
 }
 
 QStringList LoopbackNms::keys(const QString& section) const {
-    std::vector<std::string> list;
-    LoadIniSectionKeysLB(toEightBit(section), list, window->databasePath());
-    QStringList result;
-    for (const std::string& key : list) {
-        result.append(fromEightBit(key));
-    }
-    return result;
+    return tp.storedKeys(section);
 }
 
 QString LoopbackNms::value(const QString& section, const char* key) const {
-    return fromEightBit(ReadFromINI(toEightBit(section), key, window->databasePath(), "<none>"));
+    return tp.stored(section, key);
 }
 
 } // namespace kestrova::testing

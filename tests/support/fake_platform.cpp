@@ -1,7 +1,9 @@
 #include "support/fake_platform.h"
 
+#include "database/core/ini_store.h"
 #include "platform/arp_resolver.h"
 #include "platform/core/address_table.h"
+#include "platform/eight_bit_text.h"
 #include "platform/icmp_echo.h"
 #include "platform/instance_lock.h"
 #include "platform/local_addresses.h"
@@ -191,6 +193,22 @@ QString TestPlatform::readDatabase() const {
         return {};
     }
     return QString::fromLatin1(file.readAll());
+}
+
+QString TestPlatform::stored(const QString& section, const char* key) const {
+    return fromEightBit(ReadFromINI(toEightBit(section), key,
+                                    QFile::encodeName(databasePath()).toStdString(), "<none>"));
+}
+
+QStringList TestPlatform::storedKeys(const QString& section) const {
+    std::vector<std::string> list;
+    LoadIniSectionKeysLB(toEightBit(section), list,
+                         QFile::encodeName(databasePath()).toStdString());
+    QStringList result;
+    for (const std::string& key : list) {
+        result.append(fromEightBit(key));
+    }
+    return result;
 }
 
 void checkCleanEnd(std::unique_ptr<TestPlatform> test) {

@@ -134,6 +134,10 @@ public:
     // Writes nms.ini with the given text (LF line ends).
     void writeDatabase(const QString& text) const;
     QString readDatabase() const;
+    // nms.ini read through the program's own store: a key's value ("<none>" when absent), and
+    // the keys of a section in file order (the store keeps them in upper case).
+    QString stored(const QString& section, const char* key) const;
+    QStringList storedKeys(const QString& section) const;
 
 private:
     QTemporaryDir m_dir;

@@ -1,11 +1,9 @@
 // frmAdjust against an element played by a socket on 127.0.0.2:2978; the window binds
 // 127.0.0.1:2978 (the whole of 127/8 reaches the loopback device).
-#include "database/core/ini_store.h"
 #include "diagnostics/adjust_window.h"
 #include "support/diag_element.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -55,8 +53,7 @@ public:
 
 private:
     QString stored(const char* key) const {
-        return QString::fromStdString(ReadFromINI(
-            kDiagSection, key, QFile::encodeName(m_test->databasePath()).toStdString(), "<none>"));
+        return m_test->stored(QString::fromLatin1(kDiagSection), key);
     }
     template <typename T> static T* child(const QWidget& window, const char* name) {
         return window.findChild<T*>(QString::fromLatin1(name));
