@@ -274,4 +274,13 @@ QString LoopbackNms::value(const QString& section, const char* key) const {
     return tp.stored(section, key);
 }
 
+SelectedElement::SelectedElement(const QString& mac, const ElementState& state,
+                                 const QStringList& extraLines)
+    : element(QStringLiteral("127.0.0.2"), state) {
+    nms.arp.add(QStringLiteral("127.0.0.2"), mac);
+    nms.tp.writeDatabase(databaseSection(mac, state, extraLines));
+    nms.w().Load_Config();
+    nms.select(mac);
+}
+
 } // namespace kestrova::testing

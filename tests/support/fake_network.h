@@ -159,4 +159,16 @@ private:
     bool m_bound = false;
 };
 
+// An element stored in nms.ini under its MAC text and selected in the view, answering at
+// 127.0.0.2 as `state` says; the program's NMS endpoint on 127.0.0.1.
+struct SelectedElement {
+    LoopbackNms nms;
+    TestElement element;
+
+    SelectedElement(const QString& mac, const ElementState& state,
+                    const QStringList& extraLines = {});
+    bool ready() const { return nms.bound() && element.bound(); }
+    MainControls& c() { return nms.c(); }
+};
+
 } // namespace kestrova::testing

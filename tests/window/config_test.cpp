@@ -61,20 +61,10 @@ ElementState unicastEncoder() {
     return s;
 }
 
-// An element stored in nms.ini and selected in the view; the NMS endpoint on 127.0.0.1.
-struct Fixture {
-    LoopbackNms nms;
-    TestElement element;
-
-    Fixture(const ElementState& state, const QStringList& extraLines = {})
-        : element(QStringLiteral("127.0.0.2"), state) {
-        nms.arp.add(QStringLiteral("127.0.0.2"), kMac);
-        nms.tp.writeDatabase(databaseSection(kMac, state, extraLines));
-        nms.w().Load_Config();
-        nms.select(kMac);
-    }
-    bool ready() const { return nms.bound() && element.bound(); }
-    MainControls& c() { return nms.c(); }
+// The selected element at 127.0.0.2, configured through "Save changes".
+struct Fixture : SelectedElement {
+    explicit Fixture(const ElementState& state, const QStringList& extraLines = {})
+        : SelectedElement(kMac, state, extraLines) {}
     // Answers the confirmation with `answer` and runs "Save changes".
     void save(BoxAnswer answer = BoxAnswer::Yes) {
         nms.tp.boxes().expect(answer);

@@ -44,19 +44,9 @@ ElementState decoder() {
 }
 
 // The selected decoder at 127.0.0.2; MAC retrieval ticks every few milliseconds.
-struct Fixture {
-    LoopbackNms nms;
-    TestElement element;
-
+struct Fixture : SelectedElement {
     explicit Fixture(const ElementState& state = decoder(), const QStringList& extra = {})
-        : element(QStringLiteral("127.0.0.2"), state) {
-        nms.arp.add(QStringLiteral("127.0.0.2"), kMac);
-        nms.tp.writeDatabase(databaseSection(kMac, state, extra));
-        nms.w().Load_Config();
-        nms.select(kMac);
-    }
-    bool ready() const { return nms.bound() && element.bound(); }
-    MainControls& c() { return nms.c(); }
+        : SelectedElement(kMac, state, extra) {}
     FakeMessageBoxes& boxes() { return nms.tp.boxes(); }
 
     // Every following MAC retrieval window ticks fast.
