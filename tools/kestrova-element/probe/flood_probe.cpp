@@ -10,6 +10,7 @@
 #include "support/fake_platform.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMap>
@@ -61,12 +62,37 @@ struct Step {
     long long sent = 0;
     long long arrived = 0;
     double floodSeconds = 0;
+    double backlogSeconds = 0; // datagrams still being delivered or handled after the flood
     qint64 worstGapMs = 0;
     qint64 p99GapMs = 0;
     int slowGaps = 0; // gaps of 100 ms or more
     int paints = 0;
-    long long boxes = 0;     // records handled while the flood ran (each shows one box)
-    double drainSeconds = 0; // boxes still coming after the flood ended
+    long long boxes = 0;
+
+    // Datagrams delivered per second from the flood's start until the program was done.
+    double absorbed() const {
+        const double busy = floodSeconds + backlogSeconds;
+        return busy > 0 ? static_cast<double>(arrived) / busy : 0;
+    }
+};
+
+// What the program did since the step began, on the step's clock.
+struct Tally {
+    QElapsedTimer clock;
+    long long arrived = 0;
+    long long boxes = 0;
+    qint64 lastEventMs = 0; // the last delivery or box
+
+    void restart() {
+        clock.start();
+        arrived = 0;
+        boxes = 0;
+        lastEventMs = 0;
+    }
+    void event(long long& count) {
+        ++count;
+        lastEventMs = clock.elapsed();
+    }
 };
 
 QMap<QString, QString> keyValues(const QByteArray& text) {
@@ -100,13 +126,11 @@ void fillGaps(Step& step, const std::vector<qint64>& paints, qint64 untilMs) {
     step.paints = static_cast<int>(paints.size());
 }
 
-Step runStep(PaintProbe& probe, kestrova::testing::FakeMessageBoxes& boxes, long long& arrived,
+Step runStep(PaintProbe& probe, Tally& tally, kestrova::testing::FakeMessageBoxes& boxes,
              long long rate, double seconds, const QString& kinds) {
     Step step;
     step.offered = rate;
-    arrived = 0;
     boxes.clear();
-    probe.start();
     QProcess flood;
     flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     flood.start(QStringLiteral("ip"),
@@ -119,31 +143,24 @@ Step runStep(PaintProbe& probe, kestrova::testing::FakeMessageBoxes& boxes, long
         std::fprintf(stderr, "cannot start the flooder\n");
         return step;
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (flood.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
-        QTest::qWait(5);
-    }
-    step.boxes = boxes.shown().size();
-    // Records queued in the program are still handled after the flood: the step ends when no
-    // box has come for half a second (or after five minutes).
-    const qint64 floodEnd = clock.elapsed();
-    qint64 lastChange = floodEnd;
-    qsizetype seen = boxes.shown().size();
-    while (clock.elapsed() - lastChange < 500 && clock.elapsed() - floodEnd < 300000) {
+    tally.restart();
+    probe.start();
+    // The step ends once the flood is over and nothing has been delivered or shown for half a
+    // second: records queued in the program are handled after the flood (at most ten minutes).
+    const QDeadlineTimer limit(600000);
+    while (!limit.hasExpired() && (flood.state() != QProcess::NotRunning ||
+                                   tally.clock.elapsed() - tally.lastEventMs < 500)) {
         QTest::qWait(20);
-        if (boxes.shown().size() != seen) {
-            seen = boxes.shown().size();
-            lastChange = clock.elapsed();
-        }
     }
-    step.drainSeconds = static_cast<double>(lastChange - floodEnd) / 1000.0;
-    fillGaps(step, probe.paints, clock.elapsed());
+    fillGaps(step, probe.paints, tally.clock.elapsed());
     const QMap<QString, QString> summary = keyValues(flood.readAllStandardOutput());
     step.sent = summary.value(QStringLiteral("sent")).toLongLong();
     step.sentRate = summary.value(QStringLiteral("rate")).toDouble();
     step.floodSeconds = summary.value(QStringLiteral("seconds")).toDouble();
-    step.arrived = arrived;
+    step.arrived = tally.arrived;
+    step.boxes = tally.boxes;
+    step.backlogSeconds =
+        std::max(0.0, static_cast<double>(tally.lastEventMs) / 1000.0 - step.floodSeconds);
     return step;
 }
 
@@ -193,9 +210,10 @@ int main(int argc, char** argv) {
                           tree->visualItemRect(item).center());
     }
     const QString selected = window.controls().lblElementMAC->text();
-    long long arrived = 0;
+    Tally tally;
     QObject::connect(&window.endpoint().udpClient(), &kestrova::UdpEndpoint::datagramArrived,
-                     [&arrived] { ++arrived; });
+                     [&tally] { tally.event(tally.arrived); });
+    test.boxes().onShow([&tally](const kestrova::testing::ShownBox&) { tally.event(tally.boxes); });
     auto* probe = new PaintProbe(&window);
     probe->setGeometry(0, 0, 16, 16);
     probe->show();
@@ -210,51 +228,46 @@ int main(int argc, char** argv) {
                 "%d ms (QPA platform %s)\n",
                 qPrintable(kinds), seconds, tree->topLevelItemCount(), qPrintable(selected),
                 kRepaintMs, qPrintable(QGuiApplication::platformName()));
-    std::printf("%9s %9s %9s %8s %8s %7s %6s %8s %6s %5s\n", "asked/s", "sent/s", "arrived/s",
-                "lost", "boxes/s", "drain s", "paints", "worst ms", "p99 ms", ">=100");
+    std::printf("%9s %9s %9s %8s %9s %8s %11s %8s %6s %5s\n", "asked/s", "sent/s", "arrived",
+                "lost", "backlog s", "boxes", "absorbed/s", "worst ms", "p99 ms", ">=100");
     // A step without flood first: the window's own rhythm.
     {
         probe->start();
         QTest::qWait(static_cast<int>(seconds * 1000));
         Step idle;
         fillGaps(idle, probe->paints, static_cast<qint64>(seconds * 1000));
-        std::printf("%9s %9s %9s %8s %8s %7s %6d %8lld %6lld %5d\n", "idle", "-", "-", "-", "-",
-                    "-", idle.paints, static_cast<long long>(idle.worstGapMs),
+        std::printf("%9s %9s %9s %8s %9s %8s %11s %8lld %6lld %5d\n", "idle", "-", "-", "-", "-",
+                    "-", "-", static_cast<long long>(idle.worstGapMs),
                     static_cast<long long>(idle.p99GapMs), idle.slowGaps);
     }
     std::optional<Step> best;
-    double bestAbsorbed = 0;
     for (const long long rate : rates) {
-        const Step step = runStep(*probe, test.boxes(), arrived, rate, seconds, kinds);
-        const double arrivedRate =
-            step.floodSeconds > 0 ? static_cast<double>(step.arrived) / step.floodSeconds : 0;
+        const Step step = runStep(*probe, tally, test.boxes(), rate, seconds, kinds);
         const QString asked = rate > 0 ? QString::number(rate) : QStringLiteral("max");
-        std::printf("%9s %9.0f %9.0f %8lld %8.0f %7.1f %6d %8lld %6lld %5d\n", qPrintable(asked),
-                    step.sentRate, arrivedRate, step.sent - step.arrived,
-                    step.floodSeconds > 0 ? static_cast<double>(step.boxes) / step.floodSeconds
-                                          : 0.0,
-                    step.drainSeconds, step.paints, static_cast<long long>(step.worstGapMs),
+        std::printf("%9s %9.0f %9lld %8lld %9.1f %8lld %11.0f %8lld %6lld %5d\n", qPrintable(asked),
+                    step.sentRate, step.arrived, step.sent - step.arrived, step.backlogSeconds,
+                    step.boxes, step.absorbed(), static_cast<long long>(step.worstGapMs),
                     static_cast<long long>(step.p99GapMs), step.slowGaps);
         std::fflush(stdout);
-        if (step.worstGapMs < kResponsiveMs && step.sent > 0 && arrivedRate > bestAbsorbed) {
+        if (step.worstGapMs < kResponsiveMs && step.sent > 0 &&
+            (!best || step.absorbed() > best->absorbed())) {
             best = step;
-            bestAbsorbed = arrivedRate;
         }
     }
+    std::printf(
+        "(arrived: delivered by the endpoint; lost: dropped by the kernel on a full socket\n"
+        "buffer; backlog: delivering and handling that went on after the flood ended;\n"
+        "absorbed: arrived over flood time plus backlog; gaps between paints, in ms)\n");
     if (!best) {
         std::printf("at no rate tried did every paint gap stay under %lld ms\n",
                     static_cast<long long>(kResponsiveMs));
     } else {
         std::printf("highest rate absorbed with every paint gap under %lld ms: %.0f datagrams/s "
-                    "(asked %s)",
-                    static_cast<long long>(kResponsiveMs), bestAbsorbed,
+                    "(asked %s, backlog %.1f s)\n",
+                    static_cast<long long>(kResponsiveMs), best->absorbed(),
                     best->offered > 0 ? qPrintable(QString::number(best->offered))
-                                      : "as fast as possible");
-        if (best->drainSeconds > 0) {
-            std::printf("; its records were still being handled %.1f s after the flood",
-                        best->drainSeconds);
-        }
-        std::printf("\n");
+                                      : "as fast as possible",
+                    best->backlogSeconds);
     }
     return 0;
 }
