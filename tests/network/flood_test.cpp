@@ -8,11 +8,9 @@
 #include "database/core/mac_text.h"
 #include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/statistics_window.h"
-#include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -45,11 +43,11 @@ bool isCheckMessage(const ShownBox& box) {
 
 } // namespace
 
-class FloodTest : public QObject {
+// The bed comes from NetbedTest; netbed also gives the stranger and the emulator's path.
+class FloodTest : public NetbedTest {
     Q_OBJECT
 
 private:
-    std::optional<TestBed> m_bed;
     QString m_strangerNs;
     QString m_strangerIp;
     QString m_emulator;
@@ -84,19 +82,14 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_bed = testBed();
-        if (!m_bed) {
-            QSKIP("runs inside the test network (tools/netbed)");
-        }
+    void init() {
         m_strangerNs = qEnvironmentVariable("KESTROVA_STRANGER_NS");
         m_strangerIp = qEnvironmentVariable("KESTROVA_STRANGER_IP");
         m_emulator = qEnvironmentVariable("KESTROVA_EMULATOR");
         QVERIFY2(!m_strangerNs.isEmpty() && !m_strangerIp.isEmpty() && !m_emulator.isEmpty(),
                  "netbed exports the stranger and the emulator");
+        m_test = std::make_unique<TestPlatform>();
     }
-
-    void init() { m_test = std::make_unique<TestPlatform>(); }
 
     void cleanup() {
         for (const QString& element : m_bed->elementIps) {
@@ -131,9 +124,9 @@ private Q_SLOTS:
         QFETCH(QString, kinds);
         QFETCH(QString, seconds);
         QFETCH(bool, boxesExpected);
-        MainWindow window(m_test->platform());
-        window.strLocalNMSIPAddress = m_bed->nmsIp;
-        QVERIFY(window.endpoint().rebind(m_bed->nmsIp));
+        const std::unique_ptr<MainWindow> onBed = mainWindowOnBed(*m_test);
+        QVERIFY(onBed);
+        MainWindow& window = *onBed;
         // A database that is not empty, so the flood's replies after the wait rebuild a list.
         m_test->writeDatabase(QStringLiteral("[AABBCCDDEEFF]\nname=GONE\nrole=1\n"));
         window.Load_Config();
@@ -211,10 +204,8 @@ private Q_SLOTS:
         };
         // The window shows exactly the record the decoder made for its last answer.
         const auto showsDecodersLastRecord = [&] {
-            const QByteArray record =
-                QByteArray::fromHex(keyValues(control(decoder, QStringLiteral("GET received")))
-                                        .value(QStringLiteral("last-stats"))
-                                        .toLatin1());
+            const QByteArray record = QByteArray::fromHex(
+                receivedBy(decoder).value(QStringLiteral("last-stats")).toLatin1());
             const auto field = [&record](std::size_t offset) {
                 return decodeDiagField(bytesOf(record), static_cast<std::size_t>(record.size()),
                                        offset);
