@@ -23,6 +23,8 @@ namespace kestrova {
 namespace {
 
 constexpr int kMaxSectionKeys = 21;
+// Four answers from each of the 57 elements the database can hold, and then some.
+constexpr std::size_t kMaxPendingRecords = 256;
 
 const QString kFeedbackCorrupted = QStringLiteral("\rFeedback is corrupted.");
 const QString kCannotSaveInfo = QStringLiteral("\rCannot save this element info.");
@@ -55,6 +57,11 @@ FeedbackProcessor::FeedbackProcessor(MainWindow& main) : m_main(main) {
 void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
     // The mode is taken as the record arrives: an answer to the paging request that waits
     // behind another record's message box is still an answer to the paging request.
+    // A run can wait for the operator; records piling up meanwhile beyond what any network of
+    // elements sends are dropped, as a full socket buffer would drop them.
+    if (m_pending.size() >= kMaxPendingRecords) {
+        return;
+    }
     m_pending.push_back({datagram, m_main.AutoDiscoverAwaiting});
     if (m_running) {
         return;

@@ -113,11 +113,11 @@ private Q_SLOTS:
         // each fails one of them, during the wait and after it.
         QTest::newRow("claiming the stranger, failing checks")
             << QStringLiteral("random,foreign,own-bad") << QStringLiteral("3.5") << true;
-        // The first 4 to 16 bytes of a record that claims the stranger. They end with the wait:
-        // after it, each one that passes the checks would hold the program in the MAC retrieval
-        // window for about a second.
+        // The first 4 to 16 bytes of a record that claims the stranger: too short to vouch for
+        // their sender, so the sender check drops them too (they would otherwise be completed
+        // from the record decoded before them).
         QTest::newRow("fragments claiming the stranger")
-            << QStringLiteral("own-short") << QStringLiteral("2.5") << true;
+            << QStringLiteral("own-short") << QStringLiteral("2.5") << false;
     }
 
     void discoveryFindsOnlyTheElements() {
@@ -177,10 +177,6 @@ private Q_SLOTS:
             elements.append(QString::fromStdString(Encode_MAC(mac.toStdString())));
         }
         elements.sort();
-        QEXPECT_FAIL("fragments claiming the stranger",
-                     "a fragment that carries its sender's address passes the sender check and is "
-                     "completed from the record decoded before it, so the stranger is stored",
-                     Abort);
         QCOMPARE(sections, elements);
         for (int element = 0; element < 2; ++element) {
             QCOMPARE(QString::fromStdString(

@@ -54,6 +54,19 @@ TEST(SenderCheckTest, ShortFeedbackOnlyFromTheSelectedElement) {
     EXPECT_FALSE(acceptFeedbackFrom("10.77.0.12", nullptr, 0, ""));
 }
 
+TEST(SenderCheckTest, OnlyARecordUpToItsSerialNumberVouchesForItsSender) {
+    // A fragment carrying its sender's address would be completed from the record before it.
+    const auto record = recordCarrying(10, 77, 0, 240);
+    for (const std::size_t length : {4u, 16u, 39u}) {
+        EXPECT_FALSE(acceptFeedbackFrom("10.77.0.240", record.data(), length, "10.77.0.12"))
+            << length;
+    }
+    for (const std::size_t length : {40u, 45u}) {
+        EXPECT_TRUE(acceptFeedbackFrom("10.77.0.240", record.data(), length, "10.77.0.12"))
+            << length;
+    }
+}
+
 TEST(SenderCheckTest, LevelReportOnlyFromTheSelectedElement) {
     EXPECT_TRUE(acceptLevelReportFrom("10.77.0.11", "10.77.0.11"));
     EXPECT_FALSE(acceptLevelReportFrom("10.77.0.12", "10.77.0.11"));

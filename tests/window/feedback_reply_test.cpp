@@ -121,6 +121,7 @@ private Q_SLOTS:
     void macNotFoundWritesNothing();
     void recordsArrivingDuringARunWaitTheirTurn();
     void failedCheckLeavesTheTimerRunning();
+    void recordsPilingUpDuringARunAreBounded();
 };
 
 void FeedbackReplyTest::confirmations_data() {
@@ -370,6 +371,33 @@ void FeedbackReplyTest::failedCheckLeavesTheTimerRunning() {
     QVERIFY(f.nms.arp.asked.isEmpty());
     QCOMPARE(f.nms.tp.readDatabase(), before);
     f.c().timerRemoteSent->stop();
+}
+
+void FeedbackReplyTest::recordsPilingUpDuringARunAreBounded() {
+    TestPlatform tp;
+    MainWindow w(tp.platform());
+    // Complete addresses, then an audio input of 7: every record fails its checks with one box.
+    QByteArray bad(17, '\0');
+    bad[0] = 127;
+    bad[3] = 9;
+    bad[16] = 7;
+    int shown = 0;
+    tp.boxes().onShow([&](const ShownBox& box) {
+        // Each record's own message (the list rebuilt after it adds its own box).
+        if (!box.text.startsWith(QStringLiteral("An error occured while retrieving 'Audio"))) {
+            return;
+        }
+        // While the operator looks at the first one, a flood of records arrives.
+        if (++shown == 1) {
+            for (int i = 0; i < 1000; ++i) {
+                w.feedbackProcessor().Process_Feedback(bad);
+            }
+        }
+    });
+    w.feedbackProcessor().Process_Feedback(bad);
+    // The first record and the 256 that waited; the rest were dropped on arrival.
+    QCOMPARE(shown, 1 + 256);
+    QVERIFY(!tp.programExit().terminated());
 }
 
 QTEST_MAIN(FeedbackReplyTest)

@@ -27,7 +27,9 @@ bool acceptFeedbackFrom(std::string_view sender, const std::uint8_t* data, std::
     if (!from) {
         return false;
     }
-    if (length >= 4) {
+    // Only a record complete up to its serial number may vouch for its sender: a shorter one
+    // would be completed from the record decoded before it.
+    if (length >= kSelfVouchingLength) {
         const std::uint32_t carried = (std::uint32_t{data[0]} << 24) |
                                       (std::uint32_t{data[1]} << 16) |
                                       (std::uint32_t{data[2]} << 8) | std::uint32_t{data[3]};

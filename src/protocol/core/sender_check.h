@@ -7,6 +7,10 @@
 
 namespace kestrova {
 
+// A feedback record at least this long (addresses to serial number) may come from the address it
+// carries; a shorter one only from the selected element.
+constexpr std::size_t kSelfVouchingLength = 40;
+
 // The value of an address text that passes the address test (blanks and leading zeros allowed).
 std::optional<std::uint32_t> addressValue(std::string_view text);
 
