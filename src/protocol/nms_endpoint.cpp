@@ -75,7 +75,9 @@ void NmsEndpoint::onDatagram(const QByteArray& datagram, const QString& sender) 
         }
         break;
     case DatagramKind::Feedback:
-        if (acceptFeedbackFrom(from, bytes, length,
+        // The database is read only when the record does not vouch for its sender itself.
+        if (feedbackVouchesForSender(from, bytes, length) ||
+            acceptFeedbackFrom(from, bytes, length,
                                m_main.readSelected("ip", QString()).toStdString())) {
             Q_EMIT feedbackArrived(datagram, sender);
         }

@@ -21,23 +21,26 @@ std::optional<std::uint32_t> addressValue(std::string_view text) {
     return value;
 }
 
-bool acceptFeedbackFrom(std::string_view sender, const std::uint8_t* data, std::size_t length,
-                        std::string_view selectedElementIp) {
-    const std::optional<std::uint32_t> from = addressValue(sender);
-    if (!from) {
-        return false;
-    }
+bool feedbackVouchesForSender(std::string_view sender, const std::uint8_t* data,
+                              std::size_t length) {
     // Only a record complete up to its serial number may vouch for its sender: a shorter one
     // would be completed from the record decoded before it.
-    if (length >= kSelfVouchingLength) {
-        const std::uint32_t carried = (std::uint32_t{data[0]} << 24) |
-                                      (std::uint32_t{data[1]} << 16) |
-                                      (std::uint32_t{data[2]} << 8) | std::uint32_t{data[3]};
-        if (carried == *from) {
-            return true;
-        }
+    if (length < kSelfVouchingLength) {
+        return false;
     }
-    return addressValue(selectedElementIp) == from;
+    const std::optional<std::uint32_t> from = addressValue(sender);
+    const std::uint32_t carried = (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) |
+                                  (std::uint32_t{data[2]} << 8) | std::uint32_t{data[3]};
+    return from && carried == *from;
+}
+
+bool acceptFeedbackFrom(std::string_view sender, const std::uint8_t* data, std::size_t length,
+                        std::string_view selectedElementIp) {
+    if (feedbackVouchesForSender(sender, data, length)) {
+        return true;
+    }
+    const std::optional<std::uint32_t> from = addressValue(sender);
+    return from && addressValue(selectedElementIp) == from;
 }
 
 bool acceptLevelReportFrom(std::string_view sender, std::string_view selectedElementIp) {

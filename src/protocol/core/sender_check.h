@@ -19,6 +19,9 @@ std::optional<std::uint32_t> addressValue(std::string_view text);
 // (an element that was just given a new address answers from either).
 bool acceptFeedbackFrom(std::string_view sender, const std::uint8_t* data, std::size_t length,
                         std::string_view selectedElementIp);
+// True when the record is complete up to its serial number and carries its sender's address.
+bool feedbackVouchesForSender(std::string_view sender, const std::uint8_t* data,
+                              std::size_t length);
 // A level report only from the selected element's stored address.
 bool acceptLevelReportFrom(std::string_view sender, std::string_view selectedElementIp);
 
