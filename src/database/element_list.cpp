@@ -65,7 +65,7 @@ void ElementList::Load_Config() {
                                QStringLiteral("Local database is empty.\rPlease click 'Auto "
                                               "Discover' icon to probe the network."),
                                QStringLiteral("Information"));
-            break;
+            continue; // to the restart test: a rebuild asked for meanwhile runs now
         }
         std::vector<std::string> sections;
         LoadIniSectionsLB(sections, path);
@@ -77,7 +77,7 @@ void ElementList::Load_Config() {
                                QStringLiteral("Local database is empty.\rPlease click the 'Auto "
                                               "Discover' icon to probe the network."),
                                QStringLiteral("Information"));
-            break;
+            continue; // to the restart test: a rebuild asked for meanwhile runs now
         }
         for (const std::string& section : sections) {
             QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/feedback_processor.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 
@@ -89,8 +90,14 @@ void PagingWindow::timerSteps() {
     if (!m_waiting) {
         return;
     }
-    m_waiting = false;
     m_timer->stop();
+    // An answer still being handled (its message box open) may have others queued behind it:
+    // they are answers to this paging request, so the list is rebuilt once they are stored.
+    if (m_main.feedbackProcessor().isBusy()) {
+        QTimer::singleShot(50, this, &PagingWindow::timerSteps);
+        return;
+    }
+    m_waiting = false;
     UdpEndpoint& udp = m_main.endpoint().udpClient();
     udp.setRemotePort(m_savedRemotePort);
     udp.setRemoteHost(m_savedRemoteHost);

@@ -233,6 +233,9 @@ void AdjustWindow::showRetrievalError() {
 }
 
 void AdjustWindow::done(int result) {
+    // No more refreshes once the operator closes: nothing may move the slider after "dly" is
+    // written.
+    m_Timer2->stop();
     if (UnsavedParameters) {
         UnsavedParameters = false;
         m_link->write("dly", QString::number(AdditionalDelayNs / 100));

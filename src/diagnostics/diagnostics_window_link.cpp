@@ -75,9 +75,25 @@ bool DiagnosticsLink::send(const QByteArray& request) {
 void DiagnosticsLink::onDatagram(const QByteArray& datagram, const QString& senderAddress) {
     // Port 2978 is open to anyone on the LAN: only the element under test may move the labels.
     const std::optional<std::uint32_t> sender = addressOf(senderAddress);
-    if (sender && sender == addressOf(read("ip", QString()))) {
-        Q_EMIT replyArrived(datagram);
+    if (!sender || sender != addressOf(read("ip", QString()))) {
+        return;
     }
+    // A reply can open an error box, whose loop delivers further datagrams: those wait their
+    // turn, so each reply is handled to its end before the next, in arrival order.
+    if (m_busy) {
+        if (m_pending.size() < kMaxPendingReplies) {
+            m_pending.push_back(datagram);
+        }
+        return;
+    }
+    m_busy = true;
+    Q_EMIT replyArrived(datagram);
+    while (!m_pending.empty()) {
+        const QByteArray next = m_pending.front();
+        m_pending.pop_front();
+        Q_EMIT replyArrived(next);
+    }
+    m_busy = false;
 }
 
 } // namespace kestrova

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,9 @@ private:
     DiagnosticsContext m_context;
     std::string m_databasePath;
     std::unique_ptr<UdpEndpoint> m_endpoint;
+    bool m_busy = false;
+    std::deque<QByteArray> m_pending;
+    static constexpr std::size_t kMaxPendingReplies = 256;
 };
 
 } // namespace kestrova

@@ -20,6 +20,8 @@ class FeedbackProcessor : public QObject {
 public:
     explicit FeedbackProcessor(MainWindow& main);
     void Process_Feedback(const QByteArray& datagram);
+    // True while a run (and the records queued behind it) is being processed.
+    bool isBusy() const { return m_running; }
 
 private:
     struct Pending {

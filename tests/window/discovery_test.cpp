@@ -97,6 +97,7 @@ private Q_SLOTS:
     void databaseThatCannotBeRenewed_data();
     void databaseThatCannotBeRenewed();
     void faultyAnswerDoesNotStopTheOthers();
+    void answersQueuedBehindABoxOpenPastTheWaitAreListed();
 };
 
 void DiscoveryTest::encoderAndDecoderAreListed() {
@@ -314,6 +315,28 @@ void DiscoveryTest::faultyAnswerDoesNotStopTheOthers() {
     QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 1);
     QCOMPARE(nms.c().TreeView1->topLevelItem(0)->data(0, Qt::UserRole).toString(), kDecoderMac);
     QCOMPARE(nms.keys(QStringLiteral("001A2B3C4D02")).size(), 18);
+}
+
+void DiscoveryTest::answersQueuedBehindABoxOpenPastTheWaitAreListed() {
+    LoopbackNms nms;
+    QVERIFY(nms.bound());
+    ElementState faulty = encoder();
+    faulty.input = 2;
+    TestElement bad(QStringLiteral("127.0.0.2"), faulty);
+    TestElement good(QStringLiteral("127.0.0.3"), decoder());
+    good.replyDelayMs = 200; // queued behind the first answer's message box
+    nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
+    nms.arp.add(QStringLiteral("127.0.0.3"), kDecoderMac);
+    // The operator reads the first message for longer than the 3 s wait.
+    nms.tp.boxes().expect(BoxAnswer::Ok, 3500);
+    nms.w().Auto_Discover();
+
+    QCOMPARE(nms.tp.boxes().texts(),
+             QStringList{QStringLiteral("An error occured while retrieving 'Audio Input':\r"
+                                        "Feedback is corrupted.")});
+    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 1);
+    QCOMPARE(nms.c().TreeView1->topLevelItem(0)->data(0, Qt::UserRole).toString(), kDecoderMac);
 }
 
 QTEST_MAIN(DiscoveryTest)

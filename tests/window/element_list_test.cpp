@@ -59,6 +59,7 @@ private Q_SLOTS:
     void emptyDatabaseMessages();
     void reloadGivesTheSameList();
     void rebuildAskedDuringRebuildListsEachOnce();
+    void rebuildAskedDuringTheEmptyMessageRuns();
     void crlfDatabaseLoads();
     void refreshClearsTheView();
     void declinedDiscoveryLeavesEverything();
@@ -178,6 +179,22 @@ void ElementListTest::rebuildAskedDuringRebuildListsEachOnce() {
     QCOMPARE(keys.size(), 10);
     QCOMPARE(encoders(w).size(), 11);
     QCOMPARE(w.controls().frmTreeView->title(), QStringLiteral("Select element: (10 items)"));
+}
+
+void ElementListTest::rebuildAskedDuringTheEmptyMessageRuns() {
+    TestPlatform tp;
+    MainWindow w(tp.platform());
+    tp.boxes().expect(BoxAnswer::Ok);
+    tp.boxes().onShow([&](const ShownBox&) {
+        // While the empty-database message is open, the file gains elements and a handler
+        // asks for the list again.
+        tp.writeDatabase(QString::fromLatin1(kTwoElements));
+        w.Load_Config();
+    });
+    w.Load_Config();
+    QCOMPARE(tp.boxes().shown().size(), 1);
+    QCOMPARE(nodes(w).size(), 2);
+    QCOMPARE(w.controls().frmTreeView->title(), QStringLiteral("Select element: (2 items)"));
 }
 
 void ElementListTest::crlfDatabaseLoads() {

@@ -227,6 +227,30 @@ private Q_SLOTS:
         });
     }
 
+    void repliesWaitWhileAnErrorBoxIsOpen() {
+        // An "sfn" that is no number: every reply ends in the Error 5 box.
+        m_test->writeDatabase(database(QStringLiteral("127.0.0.2"), QStringLiteral("sfn=")));
+        m_test->boxes().expect(BoxAnswer::Ok);
+        m_test->boxes().expect(BoxAnswer::Ok);
+        StatisticsWindow window(context());
+        QString duringFirstBox;
+        m_test->boxes().onShow([&](const ShownBox&) {
+            if (m_test->boxes().shown().size() == 1) {
+                // The next reply arrives while the operator reads the first box.
+                m_element->send(diagRecord({{Rx_Frames_OK, 7}}));
+                QTest::qWait(200);
+                duringFirstBox = labelText(window, "lblMACRxOK");
+            }
+        });
+        driveWindow(window, [&] {
+            expectGetStats();
+            m_element->send(diagRecord({{Rx_Frames_OK, 4}}));
+            QTRY_COMPARE(m_test->boxes().shown().size(), 2);
+            QCOMPARE(duringFirstBox, QStringLiteral("4")); // handled only after the box
+            QCOMPARE(labelText(window, "lblMACRxOK"), QStringLiteral("7"));
+        });
+    }
+
     void clearAsksBeforeResetting_data() { addClearAnswers(); }
 
     void clearAsksBeforeResetting() {
