@@ -10,6 +10,11 @@ struct IpCase {
     bool valid;
 };
 
+// Test names show the address text, not the bytes of the case.
+void PrintTo(const IpCase& c, std::ostream* out) {
+    *out << '"' << c.text << (c.valid ? "\" valid" : "\" invalid");
+}
+
 class ValidateIpTest : public testing::TestWithParam<IpCase> {};
 
 TEST_P(ValidateIpTest, AcceptsExactlyFourOctets) {
