@@ -3,6 +3,7 @@
 #include "database/core/ini_store.h"
 #include "database/core/mac_text.h"
 #include "editor/level_bar.h"
+#include "editor/stored_number.h"
 #include "platform/file_system.h"
 #include "shell/main_window.h"
 
@@ -12,30 +13,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include <charconv>
-
 namespace kestrova {
-
-namespace {
-
-// "1", "1.0", " 1" count as an encoder; empty or other text does not.
-bool isEncoderRole(const std::string& role) {
-    std::size_t first = role.find_first_not_of(' ');
-    std::size_t last = role.find_last_not_of(' ');
-    if (first == std::string::npos) {
-        return false;
-    }
-    double value = 0;
-    const char* begin = role.data() + first;
-    const char* end = role.data() + last + 1;
-    if (*begin == '+') {
-        ++begin;
-    }
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    return error == std::errc() && stop == end && value == 1.0;
-}
-
-} // namespace
 
 void ElementList::emptyList() {
     MainControls& c = m_main.controls();
@@ -84,7 +62,9 @@ void ElementList::Load_Config() {
             if (m_restart) {
                 break;
             }
-            const bool encoder = isEncoderRole(ReadFromINI(section, "role", path, ""));
+            const std::optional<double> role =
+                storedNumber(QString::fromLatin1(ReadFromINI(section, "role", path, "")));
+            const bool encoder = role == 1.0;
             const QString key = QString::fromLatin1(Decode_MAC(section));
             const QString name = QString::fromLatin1(ReadFromINI(section, "name", path, ""));
             const QString text = name + QStringLiteral(" [") + key + QStringLiteral("]");

@@ -6,6 +6,8 @@
 #include "protocol/core/sender_check.h"
 #include "shell/main_window.h"
 
+#include <QHostAddress>
+
 namespace kestrova {
 
 NmsEndpoint::NmsEndpoint(MainWindow& main) : m_main(main), m_socket(main.platform().udp->create()) {
@@ -43,7 +45,11 @@ bool NmsEndpoint::prepareToSelected(quint16 remotePort, const QString& fatalPref
         return fail(fatalPrefix);
     }
     m_socket->setRemotePort(remotePort);
-    m_socket->setRemoteHost(m_main.readSelected("ip", QString()));
+    // The normal dotted form of the stored address, so blanks or leading zeros in a hand-edited
+    // file do no harm; a text that is no address stays as it is and is not sent to.
+    const QString stored = m_main.readSelected("ip", QString());
+    const std::optional<std::uint32_t> address = addressValue(stored.toStdString());
+    m_socket->setRemoteHost(address ? QHostAddress(*address).toString() : stored);
     return true;
 }
 
