@@ -1,5 +1,7 @@
 #include "platform/udp_endpoint.h"
 
+#include "platform/broadcast_receivers.h"
+
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -10,6 +12,15 @@ namespace {
 
 class QtUdpEndpoint final : public UdpEndpoint {
 public:
+    QtUdpEndpoint() {
+        connect(&m_broadcasts, &BroadcastReceivers::broadcastArrived, this,
+                [this](const QNetworkDatagram& datagram) {
+                    if (m_socket) {
+                        deliver(datagram);
+                    }
+                });
+    }
+
     bool isOpen() const override { return m_socket != nullptr; }
 
     void close() override {
@@ -36,6 +47,7 @@ public:
         }
         m_socket = socket;
         connect(socket, &QUdpSocket::readyRead, this, [this, socket] { drain(socket); });
+        m_broadcasts.listen(address, localPort);
         return true;
     }
 
@@ -62,22 +74,26 @@ public:
 
 private:
     void drain(QUdpSocket* socket) {
-        // Each datagram is delivered from its own event, never from inside readyRead: a handler
-        // may open a modal window, and further datagrams must still arrive meanwhile.
         while (socket == m_socket && socket->hasPendingDatagrams()) {
-            const QNetworkDatagram datagram = socket->receiveDatagram();
-            bool ok = false;
-            const quint32 v4 = datagram.senderAddress().toIPv4Address(&ok);
-            const QString sender =
-                ok ? QHostAddress(v4).toString() : datagram.senderAddress().toString();
-            const QByteArray data = datagram.data();
-            QMetaObject::invokeMethod(
-                this, [this, data, sender] { Q_EMIT datagramArrived(data, sender); },
-                Qt::QueuedConnection);
+            deliver(socket->receiveDatagram());
         }
     }
 
+    // Each datagram is delivered from its own event, never from inside readyRead: a handler may
+    // open a modal window, and further datagrams must still arrive meanwhile.
+    void deliver(const QNetworkDatagram& datagram) {
+        bool ok = false;
+        const quint32 v4 = datagram.senderAddress().toIPv4Address(&ok);
+        const QString sender =
+            ok ? QHostAddress(v4).toString() : datagram.senderAddress().toString();
+        const QByteArray data = datagram.data();
+        QMetaObject::invokeMethod(
+            this, [this, data, sender] { Q_EMIT datagramArrived(data, sender); },
+            Qt::QueuedConnection);
+    }
+
     QUdpSocket* m_socket = nullptr;
+    BroadcastReceivers m_broadcasts;
     QString m_error;
 };
 

@@ -302,17 +302,19 @@ void Element::answer(AnswerPort from, const QByteArray& bytes, const QHostAddres
         return;
     }
     const int copies = settings.duplicate ? 2 : 1;
+    const QHostAddress to =
+        settings.answerBroadcast ? QHostAddress(settings.answerBroadcast) : QHostAddress(host);
     // The socket is looked up when sending: a configuration command may have re-bound it.
-    auto send = [this, from, bytes, host, port, copies] {
+    auto send = [this, from, bytes, to, port, copies] {
         QUdpSocket* socket = socketFor(from);
         if (!socket) {
             log(QStringLiteral("no socket to answer from"));
             return;
         }
         for (int i = 0; i < copies; ++i) {
-            if (socket->writeDatagram(bytes, host, port) != bytes.size()) {
+            if (socket->writeDatagram(bytes, to, port) != bytes.size()) {
                 log(QStringLiteral("send to %1:%2 failed: %3")
-                        .arg(host.toString())
+                        .arg(to.toString())
                         .arg(port)
                         .arg(socket->errorString()));
                 return;
@@ -320,7 +322,7 @@ void Element::answer(AnswerPort from, const QByteArray& bytes, const QHostAddres
         }
         log(QStringLiteral("answered %1 bytes to %2:%3")
                 .arg(bytes.size())
-                .arg(host.toString())
+                .arg(to.toString())
                 .arg(port));
     };
     if (settings.answerDelayMs > 0) {

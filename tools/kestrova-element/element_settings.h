@@ -43,6 +43,9 @@ struct ElementSettings {
     std::optional<double> toneDbfs = -6.0;
     int levelBytes = 1203;
 
+    // Answers go to this broadcast address (host byte order) instead of to the sender; 0: off.
+    std::uint32_t answerBroadcast = 0;
+
     // Fault injection.
     int answerDelayMs = 0;
     double dropRate = 0.0;
