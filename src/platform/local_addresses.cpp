@@ -1,7 +1,5 @@
 #include "platform/local_addresses.h"
 
-#include "platform/core/address_table.h"
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <ifaddrs.h>
@@ -28,7 +26,8 @@ public:
             }
         }
         freeifaddrs(list);
-        return fillAddressTable(addresses, buffer);
+        fillAddressTable(addresses, buffer);
+        return 0;
     }
 };
 

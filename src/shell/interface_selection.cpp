@@ -23,7 +23,7 @@ InterfaceSelection::InterfaceSelection(MainWindow& main) : m_main(main) {
 }
 
 std::optional<QStringList> InterfaceSelection::Get_Local_IPs(QString* failure) const {
-    AddressTableBuffer buffer{};
+    AddressTableBuffer buffer;
     const std::uint32_t code = m_main.platform().addressTable->read(buffer);
     if (code != 0) {
         if (failure) {
@@ -38,6 +38,20 @@ std::optional<QStringList> InterfaceSelection::Get_Local_IPs(QString* failure) c
     return texts;
 }
 
+int InterfaceSelection::initialChoice(const QStringList& addresses) const {
+    const qsizetype stored = addresses.indexOf(m_main.strLocalNMSIPAddress);
+    if (stored >= 0) {
+        return static_cast<int>(stored);
+    }
+    // No element answers on loopback, and a discovery there would empty the database for nothing.
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        if (!isLoopbackText(addresses[i].toStdString())) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
 bool InterfaceSelection::Load_NMS_Interfaces() {
     QString failure;
     const std::optional<QStringList> addresses = Get_Local_IPs(&failure);
@@ -46,16 +60,10 @@ bool InterfaceSelection::Load_NMS_Interfaces() {
         return false;
     }
     QComboBox* list = m_main.controls().cmbNMSIPAddr;
-    int remembered = 0;
     {
         const QSignalBlocker blocker(list);
-        for (int i = 0; i < addresses->size(); ++i) {
-            list->addItem(addresses->at(i));
-            if (addresses->at(i) == m_main.strLocalNMSIPAddress && remembered == 0) {
-                remembered = i;
-            }
-        }
-        list->setCurrentIndex(addresses->isEmpty() ? -1 : remembered);
+        list->addItems(*addresses);
+        list->setCurrentIndex(addresses->isEmpty() ? -1 : initialChoice(*addresses));
     }
     if (!addresses->isEmpty()) {
         m_startingUp = true;
@@ -85,12 +93,24 @@ void InterfaceSelection::selectionRule() {
     const QString reason = endpoint.udpClient().errorString();
     m_main.strLocalNMSIPAddress = previous;
     settings.setValue(kSettingKey, stored);
-    endpoint.rebind(previous);
     {
         const QSignalBlocker blocker(list);
         list->setCurrentIndex(list->findText(previous));
     }
-    m_main.showMessage(BoxIcon::Critical, NmsEndpoint::fatalText(102) + reason);
+    m_main.showMessage(BoxIcon::Critical,
+                       NmsEndpoint::fatalText(102) + reason + restoreText(previous));
+}
+
+QString InterfaceSelection::restoreText(const QString& previous) {
+    NmsEndpoint& endpoint = m_main.endpoint();
+    if (endpoint.rebind(previous)) {
+        return QString();
+    }
+    // Nothing is received now, and the next command's own bind may end the program: say so now.
+    return QStringLiteral("\rThe previous address %1 cannot be used either: %2. Nothing is "
+                          "received until a command to an element binds the port again; if that "
+                          "fails too, the program ends.")
+        .arg(previous, endpoint.udpClient().errorString());
 }
 
 } // namespace kestrova

@@ -63,7 +63,8 @@ std::uint32_t FakeAddressTable::read(AddressTableBuffer& buffer) {
     if (failure != 0) {
         return failure;
     }
-    return fillAddressTable(addresses, buffer);
+    fillAddressTable(addresses, buffer);
+    return 0;
 }
 
 void whenModalOpens(const QString& objectName, std::function<void(QWidget*)> action,

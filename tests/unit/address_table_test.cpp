@@ -11,12 +11,11 @@ constexpr std::uint32_t address(int a, int b, int c, int d) {
 }
 
 TEST(AddressTableTest, ListsAddressesInNumericOrder) {
-    std::array<std::uint8_t, 512> buffer{};
+    AddressTableBuffer buffer;
     // Text order would put 127.0.0.10 before 127.0.0.2, and 192.168.1.20 before 2.0.0.1.
-    ASSERT_EQ(fillAddressTable({address(192, 168, 1, 20), address(127, 0, 0, 10),
-                                address(127, 0, 0, 2), address(2, 0, 0, 1)},
-                               buffer),
-              0u);
+    fillAddressTable({address(192, 168, 1, 20), address(127, 0, 0, 10), address(127, 0, 0, 2),
+                      address(2, 0, 0, 1)},
+                     buffer);
     EXPECT_EQ(addressTableTexts(buffer),
               (std::vector<std::string>{"2.0.0.1", "127.0.0.2", "127.0.0.10", "192.168.1.20"}));
     EXPECT_EQ(buffer[0], 4);
@@ -26,22 +25,43 @@ TEST(AddressTableTest, ListsAddressesInNumericOrder) {
 }
 
 TEST(AddressTableTest, EmptyTableGivesNoAddress) {
-    std::array<std::uint8_t, 512> buffer{};
-    ASSERT_EQ(fillAddressTable({}, buffer), 0u);
+    AddressTableBuffer buffer;
+    fillAddressTable({}, buffer);
     EXPECT_TRUE(addressTableTexts(buffer).empty());
 }
 
-TEST(AddressTableTest, TwentyOneEntriesFitAndTwentyTwoDoNot) {
-    std::vector<std::uint32_t> addresses;
-    for (int i = 1; i <= 21; ++i) {
-        addresses.push_back(address(10, 0, 0, i));
+TEST(AddressTableTest, EveryAddressIsListedBeyondTheClassicTwentyOne) {
+    // Containers, VPNs and VLAN aliases easily give a host more than the 512-byte table holds.
+    for (const int count : {21, 22, 300}) {
+        std::vector<std::uint32_t> addresses;
+        for (int i = 0; i < count; ++i) {
+            addresses.push_back(address(10, 0, i / 256, i % 256));
+        }
+        AddressTableBuffer buffer;
+        fillAddressTable(addresses, buffer);
+        const std::vector<std::string> texts = addressTableTexts(buffer);
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(texts.back(), "10.0." + std::to_string((count - 1) / 256) + "." +
+                                    std::to_string((count - 1) % 256));
     }
-    std::array<std::uint8_t, 512> buffer{};
-    ASSERT_EQ(fillAddressTable(addresses, buffer), 0u);
-    EXPECT_EQ(addressTableTexts(buffer).size(), 21u);
-    EXPECT_EQ(addressTableTexts(buffer).back(), "10.0.0.21");
-    addresses.push_back(address(10, 0, 0, 22));
-    EXPECT_EQ(fillAddressTable(addresses, buffer), kAddressTableTooSmall);
+}
+
+TEST(AddressTableTest, CountBeyondTheBufferListsWhatItHolds) {
+    AddressTableBuffer buffer;
+    fillAddressTable({address(10, 0, 0, 1)}, buffer);
+    buffer[0] = 0xFF;
+    buffer[1] = 0xFF;
+    EXPECT_EQ(addressTableTexts(buffer).size(), (buffer.size() - 4) / 24);
+    EXPECT_TRUE(addressTableTexts(AddressTableBuffer(3, 1)).empty());
+}
+
+TEST(AddressTableTest, LoopbackIsTheWhole127Network) {
+    for (const char* text : {"127.0.0.1", "127.255.0.9"}) {
+        EXPECT_TRUE(isLoopbackText(text)) << text;
+    }
+    for (const char* text : {"10.127.0.1", "1.27.0.1", "128.0.0.1", "0.0.0.0"}) {
+        EXPECT_FALSE(isLoopbackText(text)) << text;
+    }
 }
 
 } // namespace

@@ -26,6 +26,51 @@ QStringList entries(QComboBox* list) {
     return texts;
 }
 
+// The platform's sockets, except that a bind at a refused address fails as a taken port does.
+class RefusingUdpFactory final : public UdpEndpointFactory {
+public:
+    explicit RefusingUdpFactory(UdpEndpointFactory& real) : m_real(real) {}
+    QStringList refused;
+
+    std::unique_ptr<UdpEndpoint> create() override {
+        return std::make_unique<Endpoint>(m_real.create(), refused);
+    }
+
+private:
+    class Endpoint final : public UdpEndpoint {
+    public:
+        Endpoint(std::unique_ptr<UdpEndpoint> real, const QStringList& refused)
+            : m_real(std::move(real)), m_refused(refused) {}
+        bool isOpen() const override { return m_real->isOpen(); }
+        void close() override { m_real->close(); }
+        bool bind(const QString& address, quint16 port) override {
+            if (m_refused.contains(address)) {
+                m_real->close();
+                m_error = QStringLiteral("The bound address is already in use");
+                return false;
+            }
+            m_error.clear();
+            return m_real->bind(address, port);
+        }
+        quint16 localPort() const override { return m_real->localPort(); }
+        bool send(const QByteArray& payload) override {
+            m_real->setRemoteHost(remoteHost());
+            m_real->setRemotePort(remotePort());
+            return m_real->send(payload);
+        }
+        QString errorString() const override {
+            return m_error.isEmpty() ? m_real->errorString() : m_error;
+        }
+
+    private:
+        std::unique_ptr<UdpEndpoint> m_real;
+        const QStringList& m_refused;
+        QString m_error;
+    };
+
+    UdpEndpointFactory& m_real;
+};
+
 // Binds a probe on the address and port: it fails while the program's endpoint holds them.
 bool held(const QString& address) {
     QUdpSocket probe;
@@ -43,6 +88,11 @@ private Q_SLOTS:
     void operatorChoosesAnotherAddress();
     void operatorChoosesTheStoredAddressAgain();
     void failedRebindKeepsThePreviousAddress();
+    void initialSelection_data();
+    void initialSelection();
+    void moreAddressesThanTheClassicTableAreAllListed();
+    void bothRebindsFailingIsToldAndTheNextSendSaysWhy_data();
+    void bothRebindsFailingIsToldAndTheNextSendSaysWhy();
 };
 
 void InterfaceSelectionTest::listsAddressesInNumericOrder() {
@@ -130,6 +180,111 @@ void InterfaceSelectionTest::failedRebindKeepsThePreviousAddress() {
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.1"));
     QVERIFY(held(QStringLiteral("127.0.0.1")));
+}
+
+void InterfaceSelectionTest::initialSelection_data() {
+    QTest::addColumn<std::vector<std::uint32_t>>("addresses");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("selected");
+    constexpr std::uint32_t kLan = 0xC0000207u;   // 192.0.2.7
+    constexpr std::uint32_t kOther = 0x0A4D0002u; // 10.77.0.2
+    QTest::newRow("first start skips loopback")
+        << std::vector<std::uint32_t>{kLoopback1, kLoopback2, kLan} << QString() << "192.0.2.7";
+    QTest::newRow("lowest non-loopback")
+        << std::vector<std::uint32_t>{kLan, kLoopback1, kOther} << QString() << "10.77.0.2";
+    QTest::newRow("only loopback")
+        << std::vector<std::uint32_t>{kLoopback2, kLoopback1} << QString() << "127.0.0.1";
+    QTest::newRow("stored address gone")
+        << std::vector<std::uint32_t>{kLoopback1, kLan} << "10.0.0.9"
+        << "192.0.2.7";
+    QTest::newRow("stored loopback kept")
+        << std::vector<std::uint32_t>{kLoopback1, kLan} << "127.0.0.1"
+        << "127.0.0.1";
+}
+
+void InterfaceSelectionTest::initialSelection() {
+    QFETCH(std::vector<std::uint32_t>, addresses);
+    QFETCH(QString, stored);
+    QFETCH(QString, selected);
+    TestPlatform tp;
+    tp.addressTable().addresses = addresses;
+    MainWindow w(tp.platform());
+    if (!stored.isEmpty()) {
+        tp.settings().setValue(QStringLiteral("NMS IP Address"), stored);
+        w.strLocalNMSIPAddress = stored;
+    }
+    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QComboBox* list = w.controls().cmbNMSIPAddr;
+    QCOMPARE(list->count(), static_cast<int>(addresses.size()));
+    QCOMPARE(list->currentText(), selected);
+    QCOMPARE(w.strLocalNMSIPAddress, selected);
+    QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()), selected);
+    QCOMPARE(tp.boxes().shown().size(), 0);
+}
+
+void InterfaceSelectionTest::moreAddressesThanTheClassicTableAreAllListed() {
+    TestPlatform tp;
+    tp.addressTable().addresses.clear();
+    for (std::uint32_t i = 1; i <= 40; ++i) {
+        tp.addressTable().addresses.push_back(kLoopback1 - 1 + i);
+    }
+    MainWindow w(tp.platform());
+    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QComboBox* list = w.controls().cmbNMSIPAddr;
+    QCOMPARE(list->count(), 40);
+    QCOMPARE(list->itemText(39), QStringLiteral("127.0.0.40"));
+    QCOMPARE(tp.boxes().shown().size(), 0);
+    QVERIFY(!tp.programExit().terminated());
+}
+
+void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy_data() {
+    QTest::addColumn<bool>("portFreedMeanwhile");
+    QTest::newRow("port freed before the next send") << true;
+    QTest::newRow("port still taken at the next send") << false;
+}
+
+void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
+    QFETCH(bool, portFreedMeanwhile);
+    TestPlatform tp;
+    tp.addressTable().addresses = {kLoopback1, kLoopback2};
+    RefusingUdpFactory udp(*tp.platform().udp);
+    tp.platform().udp = &udp;
+    MainWindow w(tp.platform());
+    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.endpoint().udpClient().isOpen());
+
+    // Another program takes port 2976 at both addresses while the operator chooses the second.
+    udp.refused = QStringList{"127.0.0.1", "127.0.0.2"};
+    tp.boxes().expect(BoxAnswer::Ok);
+    QComboBox* list = w.controls().cmbNMSIPAddr;
+    list->setCurrentIndex(1);
+    Q_EMIT list->activated(1);
+    QCOMPARE(tp.boxes().texts(),
+             QStringList{"102 - Unable to use UDP port 2976: The bound address is already in "
+                         "use\rThe previous address 127.0.0.1 cannot be used either: The bound "
+                         "address is already in use. Nothing is received until a command to an "
+                         "element binds the port again; if that fails too, the program ends."});
+    QVERIFY(!tp.programExit().terminated());
+    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(list->currentText(), QStringLiteral("127.0.0.1"));
+
+    // The next send binds again: it works once the port is free, else it says why it ends.
+    if (portFreedMeanwhile) {
+        udp.refused.clear();
+    } else {
+        tp.boxes().expect(BoxAnswer::Ok);
+    }
+    const bool sent = w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArrayLiteral("VOL"),
+                                                  NmsEndpoint::fatalText(104));
+    QCOMPARE(sent, portFreedMeanwhile);
+    QCOMPARE(w.endpoint().udpClient().isOpen(), portFreedMeanwhile);
+    QCOMPARE(tp.programExit().terminated(), !portFreedMeanwhile);
+    QCOMPARE(tp.boxes().shown().size(), portFreedMeanwhile ? 1 : 2);
+    if (!portFreedMeanwhile) {
+        QCOMPARE(tp.boxes().texts().last(), QStringLiteral("104 - Unable to use UDP port 2976: "
+                                                           "The bound address is already in use"));
+    }
+    QCOMPARE(tp.boxes().unexpected(), 0);
 }
 
 QTEST_MAIN(InterfaceSelectionTest)

@@ -7,14 +7,11 @@ namespace kestrova {
 namespace {
 constexpr std::size_t kEntrySize = 24;
 constexpr std::size_t kHeaderSize = 4;
+constexpr std::size_t kClassicSize = 512;
 } // namespace
 
-std::uint32_t fillAddressTable(std::vector<std::uint32_t> addresses,
-                               std::array<std::uint8_t, 512>& buffer) {
-    buffer.fill(0);
-    if (addresses.size() > kAddressTableMaxEntries) {
-        return kAddressTableTooSmall;
-    }
+void fillAddressTable(std::vector<std::uint32_t> addresses, AddressTableBuffer& buffer) {
+    buffer.assign(std::max(kClassicSize, kHeaderSize + kEntrySize * addresses.size()), 0);
     std::sort(addresses.begin(), addresses.end());
     const auto count = static_cast<std::uint32_t>(addresses.size());
     for (int i = 0; i < 4; ++i) {
@@ -26,20 +23,27 @@ std::uint32_t fillAddressTable(std::vector<std::uint32_t> addresses,
             buffer[at + b] = static_cast<std::uint8_t>(addresses[i] >> (24 - 8 * b));
         }
     }
-    return 0;
 }
 
-std::vector<std::string> addressTableTexts(const std::array<std::uint8_t, 512>& buffer) {
-    const std::size_t count =
-        std::min<std::size_t>(buffer[0] | (buffer[1] << 8), kAddressTableMaxEntries);
+std::vector<std::string> addressTableTexts(const AddressTableBuffer& buffer) {
+    if (buffer.size() < kHeaderSize) {
+        return {};
+    }
+    const std::uint32_t count = buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) |
+                                (static_cast<std::uint32_t>(buffer[3]) << 24);
+    const std::size_t held = (buffer.size() - kHeaderSize) / kEntrySize;
     std::vector<std::string> texts;
-    texts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
+    texts.reserve(std::min<std::size_t>(count, held));
+    for (std::size_t i = 0; i < count && i < held; ++i) {
         const std::size_t at = kHeaderSize + kEntrySize * i;
         texts.push_back(std::to_string(buffer[at]) + '.' + std::to_string(buffer[at + 1]) + '.' +
                         std::to_string(buffer[at + 2]) + '.' + std::to_string(buffer[at + 3]));
     }
     return texts;
+}
+
+bool isLoopbackText(const std::string& text) {
+    return text.starts_with("127.");
 }
 
 } // namespace kestrova

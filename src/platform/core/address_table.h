@@ -1,21 +1,24 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kestrova {
 
-constexpr std::uint32_t kAddressTableTooSmall = 122;
-constexpr std::size_t kAddressTableMaxEntries = 21;
+// The host's IPv4 address table in its classic layout: a 32-bit little-endian entry count, then
+// 24-byte entries whose first 4 bytes are the address (first octet first), ascending. The buffer
+// grows past the classic 512 bytes when the host has more than 21 addresses.
+using AddressTableBuffer = std::vector<std::uint8_t>;
 
-// Writes the addresses (host byte order) into the 512-byte table layout, ascending by address.
-// Returns 0, or kAddressTableTooSmall when they do not fit.
-std::uint32_t fillAddressTable(std::vector<std::uint32_t> addresses,
-                               std::array<std::uint8_t, 512>& buffer);
+// Writes the addresses (host byte order) into the table layout, ascending by address, sizing the
+// buffer to hold them all.
+void fillAddressTable(std::vector<std::uint32_t> addresses, AddressTableBuffer& buffer);
 
-// The address texts of the table, in table order (count taken from its first two bytes).
-std::vector<std::string> addressTableTexts(const std::array<std::uint8_t, 512>& buffer);
+// The address texts of the table, in table order.
+std::vector<std::string> addressTableTexts(const AddressTableBuffer& buffer);
+
+// Whether an address text is in 127.0.0.0/8, where no element can be reached.
+bool isLoopbackText(const std::string& text);
 
 } // namespace kestrova
