@@ -62,10 +62,25 @@ bool PagingWindow::renewDatabase() {
     return true;
 }
 
+bool PagingWindow::endpointBound() {
+    // Closed only after an interface choice that could be bound at neither address: without it
+    // no answer could be heard, so the database is kept.
+    NmsEndpoint& endpoint = m_main.endpoint();
+    if (endpoint.udpClient().isOpen() || endpoint.rebind(m_main.strLocalNMSIPAddress)) {
+        return true;
+    }
+    m_main.showMessage(BoxIcon::Critical,
+                       NmsEndpoint::fatalText(102) + endpoint.udpClient().errorString());
+    return false;
+}
+
 bool PagingWindow::openingSteps() {
     // 1, 2. No level polling, an empty list.
     m_main.controls().chkGetVolume->setChecked(false);
     m_main.elementList().emptyList();
+    if (!endpointBound()) {
+        return false;
+    }
     // 3, 4.
     if (!renewDatabase()) {
         return false;

@@ -24,6 +24,7 @@ protected:
 private:
     // The opening steps; false when the database could not be renewed (nothing was paged).
     bool openingSteps();
+    bool endpointBound();
     bool renewDatabase();
     void timerSteps();
 

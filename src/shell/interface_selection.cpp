@@ -108,8 +108,8 @@ QString InterfaceSelection::restoreText(const QString& previous) {
     }
     // Nothing is received now, and the next command's own bind may end the program: say so now.
     return QStringLiteral("\rThe previous address %1 cannot be used either: %2. Nothing is "
-                          "received until a command to an element binds the port again; if that "
-                          "fails too, the program ends.")
+                          "received until the next command or discovery binds the port again; a "
+                          "command that cannot bind it ends the program.")
         .arg(previous, endpoint.udpClient().errorString());
 }
 

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUdpSocket>
 
 using namespace kestrova;
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void moreAddressesThanTheClassicTableAreAllListed();
     void bothRebindsFailingIsToldAndTheNextSendSaysWhy_data();
     void bothRebindsFailingIsToldAndTheNextSendSaysWhy();
+    void discoveryWithoutABoundEndpointKeepsTheDatabase();
 };
 
 void InterfaceSelectionTest::listsAddressesInNumericOrder() {
@@ -262,8 +264,9 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
     QCOMPARE(tp.boxes().texts(),
              QStringList{"102 - Unable to use UDP port 2976: The bound address is already in "
                          "use\rThe previous address 127.0.0.1 cannot be used either: The bound "
-                         "address is already in use. Nothing is received until a command to an "
-                         "element binds the port again; if that fails too, the program ends."});
+                         "address is already in use. Nothing is received until the next command "
+                         "or discovery binds the port again; a command that cannot bind it ends "
+                         "the program."});
     QVERIFY(!tp.programExit().terminated());
     QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
     QCOMPARE(list->currentText(), QStringLiteral("127.0.0.1"));
@@ -284,6 +287,37 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
         QCOMPARE(tp.boxes().texts().last(), QStringLiteral("104 - Unable to use UDP port 2976: "
                                                            "The bound address is already in use"));
     }
+    QCOMPARE(tp.boxes().unexpected(), 0);
+}
+
+void InterfaceSelectionTest::discoveryWithoutABoundEndpointKeepsTheDatabase() {
+    TestPlatform tp;
+    tp.addressTable().addresses = {kLoopback1, kLoopback2};
+    const QString database = QStringLiteral("[001122334455]\nname=KEPT\nrole=1\nip=127.0.0.9\n");
+    tp.writeDatabase(database);
+    RefusingUdpFactory udp(*tp.platform().udp);
+    tp.platform().udp = &udp;
+    MainWindow w(tp.platform());
+    w.Load_Config();
+    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    udp.refused = QStringList{"127.0.0.1", "127.0.0.2"};
+    tp.boxes().expect(BoxAnswer::Ok);
+    QComboBox* list = w.controls().cmbNMSIPAddr;
+    list->setCurrentIndex(1);
+    Q_EMIT list->activated(1);
+
+    // No answer could be heard, so nothing is thrown away; the operator learns why.
+    tp.boxes().expect(BoxAnswer::Yes);
+    tp.boxes().expect(BoxAnswer::Ok);
+    w.Auto_Discover();
+    QCOMPARE(tp.boxes().shown().size(), 3);
+    QCOMPARE(
+        tp.boxes().texts().last(),
+        QStringLiteral("102 - Unable to use UDP port 2976: The bound address is already in use"));
+    QCOMPARE(tp.readDatabase(), database);
+    QCOMPARE(w.controls().TreeView1->topLevelItemCount(), 1);
+    QVERIFY(!w.AutoDiscoverAwaiting);
+    QVERIFY(!tp.programExit().terminated());
     QCOMPARE(tp.boxes().unexpected(), 0);
 }
 
