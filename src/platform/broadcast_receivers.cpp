@@ -53,15 +53,14 @@ void BroadcastReceivers::listen(const QHostAddress& address, quint16 port) {
         return;
     }
     stop();
-    m_address = address;
-    m_port = port;
     QString reason;
     if (!open(address, port, &reason)) {
         stop();
-        m_address = address; // not tried again for the same pair
-        m_port = port;
         reportOnce(port, address, reason);
     }
+    // The per-send re-bind asks again and again: the same pair is not tried anew.
+    m_address = address;
+    m_port = port;
 }
 
 void BroadcastReceivers::stop() {
