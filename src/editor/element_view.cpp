@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,19 +52,44 @@ ElementView::ElementView(MainWindow& main)
     : m_main(main), m_fields(std::make_unique<AddressFields>(main)),
       m_audio(std::make_unique<AudioControls>(main)) {
     QTreeWidget* tree = m_main.controls().TreeView1;
-    connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
-        // Under styles that activate on a single click, the same click also activates.
-        m_clickedNode = node;
-        QTimer::singleShot(0, this, [this] { m_clickedNode = nullptr; });
-        selectNode(node);
-    });
-    connect(tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* node) {
-        // Enter on a node selects it; a double click was already handled as a click.
-        if (node == m_clickedNode || QGuiApplication::mouseButtons() != Qt::NoButton) {
-            return;
+    // A click loads its node: the only mouse path, so that a style which also activates on a
+    // single click cannot load (and report a corrupted record) twice.
+    connect(tree, &QTreeWidget::itemClicked, this, &ElementView::selectNode);
+    // Moving the highlight without the mouse (arrow keys, type-ahead) loads the highlighted
+    // element, so Save and Ping never act on another element than the one highlighted. A mouse
+    // press moves the highlight too; its click loads it, or its release when a drag ended
+    // elsewhere.
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            followHighlight();
         }
-        selectNode(node);
     });
+    tree->installEventFilter(this);
+    tree->viewport()->installEventFilter(this);
+}
+
+bool ElementView::eventFilter(QObject* watched, QEvent* event) {
+    QTreeWidget* tree = m_main.controls().TreeView1;
+    if (watched == tree && event->type() == QEvent::KeyPress) {
+        // Enter loads the highlighted element again, as a click on it does.
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            selectNode(tree->currentItem());
+        }
+    } else if (watched == tree->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // After the release's own click (if any) has run.
+        QTimer::singleShot(0, this, &ElementView::followHighlight);
+    }
+    return false;
+}
+
+void ElementView::followHighlight() {
+    const QList<QTreeWidgetItem*> highlighted = m_main.controls().TreeView1->selectedItems();
+    // A node already asked for is not loaded again: a corrupted one would repeat its message.
+    if (!highlighted.isEmpty() &&
+        highlighted.first()->data(0, Qt::UserRole).toString() != m_requestedKey) {
+        selectNode(highlighted.first());
+    }
 }
 
 ElementView::~ElementView() = default;
@@ -72,6 +98,7 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
     if (!node) {
         return;
     }
+    m_requestedKey = node->data(0, Qt::UserRole).toString();
     MainControls& c = m_main.controls();
     setRestingPingColour(c.cmdPing);
     c.toolbarButton[6]->setEnabled(false);
@@ -137,6 +164,9 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
         routingReaction();
     } else {
         setElementType(QStringLiteral("UNKNOWN"));
+        // The layout stays, but the remote address must not be the previous element's (the TX
+        // type reaction above may have read it, too): no address until the operator types one.
+        c.txtRemoteIP->clear();
     }
 
     c.lblElementMAC->setText(key);
@@ -210,6 +240,7 @@ void ElementView::applyDecoderLayout() {
     c.lblVolume->setText(QStringLiteral("-oodBFS"));
     c.scrlBuffer->setEnabled(true);
     bufferDisplay();
+    m_audio->showBarTexts();
     c.lblLatency->setEnabled(true);
     c.cmbSilDetMode->setEnabled(true);
     c.scrlSilDetLevel->setEnabled(true);
@@ -238,6 +269,12 @@ void ElementView::setElementType(const QString& caption) {
 
 void ElementView::Clear_Element_View() {
     MainControls& c = m_main.controls();
+    // With no element there is nothing to monitor: polling stops and both buttons wait for the
+    // next selection, as a selection leaves them before it loads.
+    c.chkGetVolume->setChecked(false);
+    c.toolbarButton[6]->setEnabled(false);
+    c.toolbarButton[7]->setEnabled(false);
+    m_requestedKey.clear();
     setElementType(QStringLiteral("-"));
     c.lblElementMAC->setText(QStringLiteral("-"));
     c.lblSerialNumber->setText(QStringLiteral("-"));

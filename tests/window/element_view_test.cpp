@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -55,7 +56,12 @@ private Q_SLOTS:
     void unknownRoleKeepsPreviousLayout();
     void selectionStopsMonitoring();
     void keyboardActivationSelects();
+    void keyboardNavigationLoadsTheHighlightedElement_data();
+    void keyboardNavigationLoadsTheHighlightedElement();
+    void corruptedSectionReportsOncePerClick_data();
+    void corruptedSectionReportsOncePerClick();
     void refreshClearsThePanel();
+    void refreshStopsMonitoring();
     void invalidStoredAddressIsRedButStatisticsStayEnabled();
 };
 
@@ -148,6 +154,10 @@ void ElementViewTest::selection_data() {
                            "scrlSilDetLevel.value=154",     "scrlSilDetTime.value=3",
                            "cmbSilDetMode.currentIndex=-1", "scrlSilDetLevel.enabled=true",
                            "cmbEncoders.currentIndex=-1"};
+    QTest::newRow("decoder whose bars hold their design values")
+        << "role=2;att=255;sdl=1;sdt=1"
+        << decoderLayout + QStringList{"lblAttenDB.text=0 dB", "lblSilDetLevel.text=-49.8dBu",
+                                       "lblSilDetTime.text=0.5Sec"};
     QTest::newRow("no role at all")
         << "name=X;ver=4.01"
         << QStringList{"lblElementType.text=UNKNOWN", "lblVersion.text=4.01",
@@ -208,18 +218,19 @@ void ElementViewTest::unknownRoleKeepsPreviousLayout() {
                     section(kThird, QStringLiteral("name=ODD;role=3;tx=0;sfn=1")));
     QVERIFY(ew.click(kFirst));
     QVERIFY(ew.click(kThird));
-    checkValues(
-        ew,
-        {"lblElementType.text=UNKNOWN", "Label9.text=Audio atten:", "scrlAtten.visible=true",
-         "cmbAudioInput.visible=false", "Label7.text=Multicast IP:", "txtRemoteIP.text=239.2.2.2",
-         "cmdAdjust.enabled=false", "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false",
-         "txtElementName.text=ODD", "lblElementMAC.text=00:11:22:33:44:03"});
+    checkValues(ew, {"lblElementType.text=UNKNOWN", "Label9.text=Audio atten:",
+                     "scrlAtten.visible=true", "cmbAudioInput.visible=false",
+                     "Label7.text=Multicast IP:", "txtRemoteIP.text=", "cmdAdjust.enabled=false",
+                     "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false",
+                     "txtElementName.text=ODD", "lblElementMAC.text=00:11:22:33:44:03"});
 
+    // After an encoder, whose TX type reaction reads the selected record, neither of its
+    // addresses is shown for the unknown element.
     QVERIFY(ew.click(kSecond));
     QVERIFY(ew.click(kThird));
-    checkValues(
-        ew, {"lblElementType.text=UNKNOWN", "Label9.text=Audio source:", "scrlAtten.visible=false",
-             "cmbAudioInput.visible=true", "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false"});
+    checkValues(ew, {"lblElementType.text=UNKNOWN", "Label9.text=Audio source:",
+                     "scrlAtten.visible=false", "cmbAudioInput.visible=true",
+                     "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false", "txtRemoteIP.text="});
     QCOMPARE(ew.tp.boxes().unexpected(), 0);
 }
 
@@ -253,6 +264,84 @@ void ElementViewTest::keyboardActivationSelects() {
     checkValues(ew, {"lblElementMAC.text=00:11:22:33:44:02", "lblElementType.text=ENCODER"});
 }
 
+void ElementViewTest::keyboardNavigationLoadsTheHighlightedElement_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("down") << kFirst << QList<int>{Qt::Key_Down} << kSecond;
+    QTest::newRow("down twice") << kFirst << QList<int>{Qt::Key_Down, Qt::Key_Down} << kThird;
+    QTest::newRow("up") << kThird << QList<int>{Qt::Key_Up} << kSecond;
+    QTest::newRow("end") << kFirst << QList<int>{Qt::Key_End} << kThird;
+    QTest::newRow("home") << kThird << QList<int>{Qt::Key_Home} << kFirst;
+    QTest::newRow("type-ahead") << kFirst << QList<int>{Qt::Key_E} << kSecond;
+}
+
+void ElementViewTest::keyboardNavigationLoadsTheHighlightedElement() {
+    QFETCH(QString, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, loaded);
+    EditorWindow ew(section(kFirst, kDecoder) + section(kSecond, kEncoder) +
+                    section(kThird, QStringLiteral("name=ODD;role=3")));
+    QVERIFY(ew.click(start));
+    QTreeWidget* tree = ew.c().TreeView1;
+    QTRY_VERIFY(tree->hasFocus());
+    for (const int key : keys) {
+        QTest::keyClick(tree, static_cast<Qt::Key>(key));
+    }
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{ew.node(loaded)});
+    checkValues(ew, {QStringLiteral("lblElementMAC.text=") + loaded});
+    QCOMPARE(ew.tp.boxes().unexpected(), 0);
+}
+
+namespace {
+
+// A style that activates items on a single click, as some desktop themes do.
+class SingleClickStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
+
+void ElementViewTest::corruptedSectionReportsOncePerClick_data() {
+    QTest::addColumn<bool>("singleClickActivation");
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("click") << false << false;
+    QTest::newRow("click, single-click activation") << true << false;
+    QTest::newRow("arrow key") << false << true;
+    QTest::newRow("arrow key, single-click activation") << true << true;
+}
+
+void ElementViewTest::corruptedSectionReportsOncePerClick() {
+    QFETCH(bool, singleClickActivation);
+    QFETCH(bool, byKeyboard);
+    SingleClickStyle style; // outlives the window that uses it
+    EditorWindow ew(section(kFirst, kDecoder) +
+                    section(kSecond, kFullRecord + QStringLiteral(";bound=0")));
+    QTreeWidget* tree = ew.c().TreeView1;
+    if (singleClickActivation) {
+        tree->setStyle(&style);
+    }
+    QVERIFY(ew.click(kFirst));
+    // A real box runs its own event loop while it is open.
+    ew.tp.boxes().expect(BoxAnswer::Ok, 50);
+    if (byKeyboard) {
+        QTest::keyClick(tree, Qt::Key_Down);
+    } else {
+        QVERIFY(ew.click(kSecond));
+    }
+    QTest::qWait(100);
+    QCOMPARE(ew.tp.boxes().shown().size(), 1);
+    QCOMPARE(ew.tp.boxes().unexpected(), 0);
+    checkValues(ew, {"lblElementMAC.text=00:11:22:33:44:01"});
+}
+
 void ElementViewTest::refreshClearsThePanel() {
     EditorWindow ew(section(kFirst, kDecoder));
     QVERIFY(ew.click(kFirst));
@@ -267,6 +356,24 @@ void ElementViewTest::refreshClearsThePanel() {
                      "Label9.text=Audio atten:", "scrlAtten.visible=true", "scrlAtten.value=200",
                      "cmdAdjust.enabled=true", "Label7.text=Multicast IP:"});
     QCOMPARE(ew.c().cmdPing->palette().color(QPalette::Button), QColor(255, 255, 192));
+}
+
+void ElementViewTest::refreshStopsMonitoring() {
+    ControlPort element;
+    QVERIFY(element.bind(QStringLiteral("127.0.0.42")));
+    EditorWindow ew(section(kFirst, QStringLiteral("name=WATCHED;role=1;ip=127.0.0.42")));
+    ew.w().strLocalNMSIPAddress = QStringLiteral("127.0.0.41");
+    QVERIFY(ew.click(kFirst));
+    ew.c().toolbarButton[6]->trigger();
+    QVERIFY(!element.take(200).isEmpty());
+
+    ew.c().toolbarButton[2]->trigger();
+    QVERIFY(!ew.c().tmrVolume->isActive());
+    checkValues(ew, {"chkGetVolume.checked=false", "lblVolume.text=-oodBFS",
+                     "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false"});
+    QCOMPARE(ew.c().VUMeter->barTwips(), 0);
+    element.take(0);
+    QVERIFY(element.take(200).isEmpty());
 }
 
 void ElementViewTest::invalidStoredAddressIsRedButStatisticsStayEnabled() {
