@@ -59,9 +59,11 @@ ElementView::ElementView(MainWindow& main)
     // element, so Save and Ping never act on another element than the one highlighted. A mouse
     // press moves the highlight too; its click loads it, or its release when a drag ended
     // elsewhere.
+    // The load runs once the key's own handling has ended: the view may move the highlight in
+    // more than one step, and a message box must not open in the middle of them.
     connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (QGuiApplication::mouseButtons() == Qt::NoButton) {
-            followHighlight();
+            QTimer::singleShot(0, this, &ElementView::followHighlight);
         }
     });
     tree->installEventFilter(this);
@@ -116,6 +118,7 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
         m_main.showMessage(BoxIcon::Critical,
                            QStringLiteral("The data stored in your computer about this element, "
                                           "is corrupted (1).\rCannot load this element info."));
+        highlightShownElement();
         return;
     }
     const auto read = [&](const char* name, const QString& defaultValue = QString()) {
@@ -180,6 +183,20 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
     applyLayout();
     routingReaction();
     c.cmdPing->setText(QStringLiteral("<Click to test>"));
+}
+
+void ElementView::highlightShownElement() {
+    // Only the highlight moves back: the current node stays where the keyboard left it, so the
+    // arrow keys can go on past a damaged record.
+    QTreeWidget* tree = m_main.controls().TreeView1;
+    m_requestedKey = m_main.controls().lblElementMAC->text();
+    tree->clearSelection();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        if (node->data(0, Qt::UserRole).toString() == m_requestedKey) {
+            node->setSelected(true);
+        }
+    }
 }
 
 void ElementView::applyLayout() {

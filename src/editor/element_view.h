@@ -41,6 +41,8 @@ protected:
 private:
     // Loads the highlighted node unless it is the one last asked for.
     void followHighlight();
+    // After a record was refused, the highlight shows the element the panel still holds.
+    void highlightShownElement();
     void applyEncoderLayout();
     void applyDecoderLayout();
     void stopMonitoring();

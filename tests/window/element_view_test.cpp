@@ -58,6 +58,7 @@ private Q_SLOTS:
     void keyboardActivationSelects();
     void keyboardNavigationLoadsTheHighlightedElement_data();
     void keyboardNavigationLoadsTheHighlightedElement();
+    void dragLoadsWhereTheHighlightEnds();
     void corruptedSectionReportsOncePerClick_data();
     void corruptedSectionReportsOncePerClick();
     void refreshClearsThePanel();
@@ -289,8 +290,22 @@ void ElementViewTest::keyboardNavigationLoadsTheHighlightedElement() {
         QTest::keyClick(tree, static_cast<Qt::Key>(key));
     }
     QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{ew.node(loaded)});
-    checkValues(ew, {QStringLiteral("lblElementMAC.text=") + loaded});
+    QTRY_COMPARE(ew.c().lblElementMAC->text(), loaded);
     QCOMPARE(ew.tp.boxes().unexpected(), 0);
+}
+
+// A press on one node dragged to another highlights the other without a click on either.
+void ElementViewTest::dragLoadsWhereTheHighlightEnds() {
+    EditorWindow ew(section(kFirst, kDecoder) + section(kSecond, kEncoder));
+    QVERIFY(ew.click(kFirst));
+    QTreeWidget* tree = ew.c().TreeView1;
+    const QPoint from = tree->visualItemRect(ew.node(kFirst)).center();
+    const QPoint to = tree->visualItemRect(ew.node(kSecond)).center();
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(tree->viewport(), to);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{ew.node(kSecond)});
+    QTRY_COMPARE(ew.c().lblElementMAC->text(), kSecond);
 }
 
 namespace {
@@ -323,7 +338,8 @@ void ElementViewTest::corruptedSectionReportsOncePerClick() {
     QFETCH(bool, byKeyboard);
     SingleClickStyle style; // outlives the window that uses it
     EditorWindow ew(section(kFirst, kDecoder) +
-                    section(kSecond, kFullRecord + QStringLiteral(";bound=0")));
+                    section(kSecond, kFullRecord + QStringLiteral(";bound=0")) +
+                    section(kThird, kEncoder));
     QTreeWidget* tree = ew.c().TreeView1;
     if (singleClickActivation) {
         tree->setStyle(&style);
@@ -339,7 +355,16 @@ void ElementViewTest::corruptedSectionReportsOncePerClick() {
     QTest::qWait(100);
     QCOMPARE(ew.tp.boxes().shown().size(), 1);
     QCOMPARE(ew.tp.boxes().unexpected(), 0);
+    // The highlight stays with the element still shown.
     checkValues(ew, {"lblElementMAC.text=00:11:22:33:44:01"});
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{ew.node(kFirst)});
+
+    // The keyboard goes on past the damaged record.
+    if (byKeyboard) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTRY_COMPARE(ew.c().lblElementMAC->text(), kThird);
+        QCOMPARE(ew.tp.boxes().shown().size(), 1);
+    }
 }
 
 void ElementViewTest::refreshClearsThePanel() {
