@@ -54,7 +54,8 @@ private Q_SLOTS:
     void attenuationBelowMinimumIsWrittenBack();
     void sectionKeyLimit();
     void unknownRoleKeepsPreviousLayout();
-    void selectionStopsMonitoring();
+    void monitoringEnds_data();
+    void monitoringEnds();
     void keyboardActivationSelects();
     void keyboardNavigationLoadsTheHighlightedElement_data();
     void keyboardNavigationLoadsTheHighlightedElement();
@@ -62,7 +63,6 @@ private Q_SLOTS:
     void corruptedSectionReportsOncePerClick_data();
     void corruptedSectionReportsOncePerClick();
     void refreshClearsThePanel();
-    void refreshStopsMonitoring();
     void invalidStoredAddressIsRedButStatisticsStayEnabled();
 };
 
@@ -235,7 +235,16 @@ void ElementViewTest::unknownRoleKeepsPreviousLayout() {
     QCOMPARE(ew.tp.boxes().unexpected(), 0);
 }
 
-void ElementViewTest::selectionStopsMonitoring() {
+void ElementViewTest::monitoringEnds_data() {
+    QTest::addColumn<bool>("refresh");
+    QTest::addColumn<QString>("startEnabled");
+    QTest::newRow("selecting another encoder") << false << "true";
+    QTest::newRow("Refresh list: no element left to monitor") << true << "false";
+}
+
+void ElementViewTest::monitoringEnds() {
+    QFETCH(bool, refresh);
+    QFETCH(QString, startEnabled);
     ControlPort element;
     QVERIFY(element.bind(QStringLiteral("127.0.0.42")));
     EditorWindow ew(section(kFirst, QStringLiteral("name=WATCHED;role=1;ip=127.0.0.42")) +
@@ -247,10 +256,14 @@ void ElementViewTest::selectionStopsMonitoring() {
     checkValues(ew, {"Toolbar1_6.enabled=false", "Toolbar1_7.enabled=true"});
     QVERIFY(!element.take(200).isEmpty());
 
-    QVERIFY(ew.click(kSecond));
+    if (refresh) {
+        ew.c().toolbarButton[2]->trigger();
+    } else {
+        QVERIFY(ew.click(kSecond));
+    }
     QVERIFY(!ew.c().tmrVolume->isActive());
     checkValues(ew, {"chkGetVolume.checked=false", "lblVolume.text=-oodBFS",
-                     "Toolbar1_6.enabled=true", "Toolbar1_7.enabled=false"});
+                     "Toolbar1_6.enabled=" + startEnabled, "Toolbar1_7.enabled=false"});
     QCOMPARE(ew.c().VUMeter->barTwips(), 0);
     element.take(0);
     QVERIFY(element.take(200).isEmpty());
@@ -381,24 +394,6 @@ void ElementViewTest::refreshClearsThePanel() {
                      "Label9.text=Audio atten:", "scrlAtten.visible=true", "scrlAtten.value=200",
                      "cmdAdjust.enabled=true", "Label7.text=Multicast IP:"});
     QCOMPARE(ew.c().cmdPing->palette().color(QPalette::Button), QColor(255, 255, 192));
-}
-
-void ElementViewTest::refreshStopsMonitoring() {
-    ControlPort element;
-    QVERIFY(element.bind(QStringLiteral("127.0.0.42")));
-    EditorWindow ew(section(kFirst, QStringLiteral("name=WATCHED;role=1;ip=127.0.0.42")));
-    ew.w().strLocalNMSIPAddress = QStringLiteral("127.0.0.41");
-    QVERIFY(ew.click(kFirst));
-    ew.c().toolbarButton[6]->trigger();
-    QVERIFY(!element.take(200).isEmpty());
-
-    ew.c().toolbarButton[2]->trigger();
-    QVERIFY(!ew.c().tmrVolume->isActive());
-    checkValues(ew, {"chkGetVolume.checked=false", "lblVolume.text=-oodBFS",
-                     "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false"});
-    QCOMPARE(ew.c().VUMeter->barTwips(), 0);
-    element.take(0);
-    QVERIFY(element.take(200).isEmpty());
 }
 
 void ElementViewTest::invalidStoredAddressIsRedButStatisticsStayEnabled() {
