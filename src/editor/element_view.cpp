@@ -56,11 +56,10 @@ ElementView::ElementView(MainWindow& main)
     // single click cannot load (and report a corrupted record) twice.
     connect(tree, &QTreeWidget::itemClicked, this, &ElementView::selectNode);
     // Moving the highlight without the mouse (arrow keys, type-ahead) loads the highlighted
-    // element, so Save and Ping never act on another element than the one highlighted. A mouse
-    // press moves the highlight too; its click loads it, or its release when a drag ended
-    // elsewhere.
-    // The load runs once the key's own handling has ended: the view may move the highlight in
-    // more than one step, and a message box must not open in the middle of them.
+    // element, so Save and Ping never act on another element than the one highlighted; the load
+    // waits until the key's own handling has ended, as the view may move the highlight in more
+    // than one step. A mouse press moves the highlight too: its click loads the node, or its
+    // release when a drag ended on another one.
     connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (QGuiApplication::mouseButtons() == Qt::NoButton) {
             QTimer::singleShot(0, this, &ElementView::followHighlight);
