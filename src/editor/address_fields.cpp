@@ -1,15 +1,13 @@
 #include "editor/address_fields.h"
 
-#include "editor/core/text_helpers.h"
-#include "platform/eight_bit_text.h"
+#include "editor/field_text.h"
 #include "shell/main_window.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QTimer>
-
-#include <algorithm>
+#include <QValidator>
 
 namespace kestrova {
 
@@ -29,6 +27,34 @@ bool isFieldFocusChange(const QEvent* event) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
+// A field's maximum length, for what the operator types, pastes or drops only. Qt's own limit
+// also cuts a text the program sets, and a stored value must be shown whole (an over-long
+// address as invalid); a name is cut to its 16 characters where it is sent.
+class TypingLimit final : public QValidator {
+public:
+    // Takes over the limit the field was built with.
+    explicit TypingLimit(QLineEdit* field)
+        : QValidator(field), m_field(field), m_limit(field->maxLength()),
+          m_length(field->text().size()) {
+        field->setMaxLength(32767); // Qt's default: no cut
+        connect(field, &QLineEdit::textChanged, this,
+                [this] { m_length = m_field->text().size(); });
+        field->setValidator(this);
+    }
+
+    // An edit while the field has the focus may not lengthen the text past the limit; a text
+    // already longer (set by the program) can still be shortened.
+    State validate(QString& input, int&) const override {
+        const bool grows = input.size() > m_limit && input.size() > m_length;
+        return grows && m_field->hasFocus() ? Invalid : Acceptable;
+    }
+
+private:
+    QLineEdit* m_field;
+    qsizetype m_limit;
+    qsizetype m_length; // the length before the edit being validated
+};
+
 } // namespace
 
 AddressFields::AddressFields(MainWindow& main) : m_main(main) {
@@ -36,6 +62,7 @@ AddressFields::AddressFields(MainWindow& main) : m_main(main) {
     for (QLineEdit* field : {c.txtElementName, c.txtElementIP, c.txtElementMask, c.txtElementGW,
                              c.txtRemoteIP, c.txtVLAN_OM, c.txtVLAN_Audio}) {
         field->installEventFilter(this);
+        new TypingLimit(field);
     }
     for (QLineEdit* field : {c.txtElementIP, c.txtElementMask, c.txtElementGW, c.txtRemoteIP}) {
         connect(field, &QLineEdit::textChanged, this, [this, field] { colourAddress(field); });
@@ -57,7 +84,7 @@ bool AddressFields::eventFilter(QObject* watched, QEvent* event) {
         });
     } else if (event->type() == QEvent::FocusOut && isFieldFocusChange(event) &&
                field == m_main.controls().txtElementName) {
-        const QString upper = field->text().toUpper();
+        const QString upper = upperCaseName(field->text());
         if (upper != field->text()) {
             field->setText(upper);
         }
@@ -67,9 +94,7 @@ bool AddressFields::eventFilter(QObject* watched, QEvent* event) {
 
 void AddressFields::colourAddress(QLineEdit* field) {
     const QString text = field->text();
-    const bool eightBit =
-        std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() <= 0xFF; });
-    const bool valid = text.isEmpty() || (eightBit && Validate_IP(toEightBit(text)));
+    const bool valid = text.isEmpty() || isAddressText(text);
     const QPalette normal = QApplication::palette(field);
     QPalette palette = field->palette();
     for (const QPalette::ColorGroup group :

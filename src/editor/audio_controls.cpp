@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace kestrova {
 
@@ -28,6 +31,34 @@ AudioControls::AudioControls(MainWindow& main) : m_main(main) {
             &AudioControls::routingReaction);
     connect(c.scrlSilDetLevel, &QScrollBar::valueChanged, this, &AudioControls::thresholdDisplay);
     connect(c.scrlSilDetTime, &QScrollBar::valueChanged, this, &AudioControls::timeoutDisplay);
+    c.scrlAtten->installEventFilter(this);
+}
+
+bool AudioControls::eventFilter(QObject* watched, QEvent* event) {
+    QScrollBar* atten = m_main.controls().scrlAtten;
+    if (watched != atten || event->type() != QEvent::Wheel) {
+        return false;
+    }
+    // Each notch (120 units of rotation) is one single step, as an arrow key is: the bar takes
+    // the focus, so every step is the operator's change and goes to the element at once.
+    // Upwards or to the right raises the value, as Qt's own wheel handling does.
+    const auto* wheel = static_cast<const QWheelEvent*>(event);
+    const QPoint angle = wheel->angleDelta();
+    int units = angle.y() != 0 ? angle.y() : -angle.x();
+    if (wheel->inverted() != atten->invertedControls()) {
+        units = -units;
+    }
+    m_wheelUnits += units;
+    const int steps = m_wheelUnits / 120;
+    m_wheelUnits %= 120;
+    if (steps != 0) {
+        atten->setFocus(Qt::MouseFocusReason);
+        for (int i = 0; i < std::abs(steps); ++i) {
+            atten->triggerAction(steps > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                           : QAbstractSlider::SliderSingleStepSub);
+        }
+    }
+    return true;
 }
 
 void AudioControls::txTypeReaction() {
@@ -44,10 +75,22 @@ void AudioControls::txTypeReaction() {
     }
 }
 
+void AudioControls::showAttenuation(int value) {
+    const std::optional<double> db = attenuationDb(value);
+    m_main.controls().lblAttenDB->setText(db ? numberText(*db) + QStringLiteral(" dB")
+                                             : QStringLiteral("Mute"));
+}
+
+void AudioControls::showBarTexts() {
+    MainControls& c = m_main.controls();
+    showAttenuation(c.scrlAtten->value());
+    thresholdDisplay(c.scrlSilDetLevel->value());
+    timeoutDisplay(c.scrlSilDetTime->value());
+}
+
 void AudioControls::attenuationReaction(int value) {
     MainControls& c = m_main.controls();
-    const std::optional<double> db = attenuationDb(value);
-    c.lblAttenDB->setText(db ? numberText(*db) + QStringLiteral(" dB") : QStringLiteral("Mute"));
+    showAttenuation(value);
     // Only the operator's own movement goes to the element: a value set by a selection or a
     // feedback arrives while the focus is elsewhere.
     if (c.lblElementType->text() == QLatin1String("DECODER") && c.scrlAtten->hasFocus()) {

@@ -22,9 +22,19 @@ public:
     void routingReaction();
     void thresholdDisplay(int value);
     void timeoutDisplay(int value);
+    // The texts beside the attenuation and silence detector bars, from their current values
+    // (a bar set to the value it already had runs no change reaction).
+    void showBarTexts();
+
+protected:
+    // The mouse wheel over the attenuation moves it like the arrow keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showAttenuation(int value);
+
     MainWindow& m_main;
+    int m_wheelUnits = 0; // wheel rotation not yet worth a whole step
 };
 
 } // namespace kestrova

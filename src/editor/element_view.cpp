@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,19 +52,45 @@ ElementView::ElementView(MainWindow& main)
     : m_main(main), m_fields(std::make_unique<AddressFields>(main)),
       m_audio(std::make_unique<AudioControls>(main)) {
     QTreeWidget* tree = m_main.controls().TreeView1;
-    connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
-        // Under styles that activate on a single click, the same click also activates.
-        m_clickedNode = node;
-        QTimer::singleShot(0, this, [this] { m_clickedNode = nullptr; });
-        selectNode(node);
-    });
-    connect(tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* node) {
-        // Enter on a node selects it; a double click was already handled as a click.
-        if (node == m_clickedNode || QGuiApplication::mouseButtons() != Qt::NoButton) {
-            return;
+    // A click loads its node: the only mouse path, so that a style which also activates on a
+    // single click cannot load (and report a corrupted record) twice.
+    connect(tree, &QTreeWidget::itemClicked, this, &ElementView::selectNode);
+    // Moving the highlight without the mouse (arrow keys, type-ahead) loads the highlighted
+    // element, so Save and Ping never act on another element than the one highlighted; the load
+    // waits until the key's own handling has ended, as the view may move the highlight in more
+    // than one step. A mouse press moves the highlight too: its click loads the node, or its
+    // release when a drag ended on another one.
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            QTimer::singleShot(0, this, &ElementView::followHighlight);
         }
-        selectNode(node);
     });
+    tree->installEventFilter(this);
+    tree->viewport()->installEventFilter(this);
+}
+
+bool ElementView::eventFilter(QObject* watched, QEvent* event) {
+    QTreeWidget* tree = m_main.controls().TreeView1;
+    if (watched == tree && event->type() == QEvent::KeyPress) {
+        // Enter loads the highlighted element again, as a click on it does.
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            selectNode(tree->currentItem());
+        }
+    } else if (watched == tree->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // After the release's own click (if any) has run.
+        QTimer::singleShot(0, this, &ElementView::followHighlight);
+    }
+    return false;
+}
+
+void ElementView::followHighlight() {
+    const QList<QTreeWidgetItem*> highlighted = m_main.controls().TreeView1->selectedItems();
+    // A node already asked for is not loaded again: a corrupted one would repeat its message.
+    if (!highlighted.isEmpty() &&
+        highlighted.first()->data(0, Qt::UserRole).toString() != m_requestedKey) {
+        selectNode(highlighted.first());
+    }
 }
 
 ElementView::~ElementView() = default;
@@ -72,6 +99,7 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
     if (!node) {
         return;
     }
+    m_requestedKey = node->data(0, Qt::UserRole).toString();
     MainControls& c = m_main.controls();
     setRestingPingColour(c.cmdPing);
     c.toolbarButton[6]->setEnabled(false);
@@ -89,6 +117,7 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
         m_main.showMessage(BoxIcon::Critical,
                            QStringLiteral("The data stored in your computer about this element, "
                                           "is corrupted (1).\rCannot load this element info."));
+        highlightShownElement();
         return;
     }
     const auto read = [&](const char* name, const QString& defaultValue = QString()) {
@@ -137,6 +166,9 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
         routingReaction();
     } else {
         setElementType(QStringLiteral("UNKNOWN"));
+        // The layout stays, but the remote address must not be the previous element's (the TX
+        // type reaction above may have read it, too): no address until the operator types one.
+        c.txtRemoteIP->clear();
     }
 
     c.lblElementMAC->setText(key);
@@ -150,6 +182,20 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
     applyLayout();
     routingReaction();
     c.cmdPing->setText(QStringLiteral("<Click to test>"));
+}
+
+void ElementView::highlightShownElement() {
+    // Only the highlight moves back: the current node stays where the keyboard left it, so the
+    // arrow keys can go on past a damaged record.
+    QTreeWidget* tree = m_main.controls().TreeView1;
+    m_requestedKey = m_main.controls().lblElementMAC->text();
+    tree->clearSelection();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        if (node->data(0, Qt::UserRole).toString() == m_requestedKey) {
+            node->setSelected(true);
+        }
+    }
 }
 
 void ElementView::applyLayout() {
@@ -210,6 +256,7 @@ void ElementView::applyDecoderLayout() {
     c.lblVolume->setText(QStringLiteral("-oodBFS"));
     c.scrlBuffer->setEnabled(true);
     bufferDisplay();
+    m_audio->showBarTexts();
     c.lblLatency->setEnabled(true);
     c.cmbSilDetMode->setEnabled(true);
     c.scrlSilDetLevel->setEnabled(true);
@@ -238,6 +285,12 @@ void ElementView::setElementType(const QString& caption) {
 
 void ElementView::Clear_Element_View() {
     MainControls& c = m_main.controls();
+    // With no element there is nothing to monitor: polling stops and both buttons wait for the
+    // next selection, as a selection leaves them before it loads.
+    c.chkGetVolume->setChecked(false);
+    c.toolbarButton[6]->setEnabled(false);
+    c.toolbarButton[7]->setEnabled(false);
+    m_requestedKey.clear();
     setElementType(QStringLiteral("-"));
     c.lblElementMAC->setText(QStringLiteral("-"));
     c.lblSerialNumber->setText(QStringLiteral("-"));

@@ -21,7 +21,8 @@ public:
     explicit ElementView(MainWindow& main);
     ~ElementView() override;
 
-    // The click reaction of TreeView1 (also run when a node is activated from the keyboard).
+    // The click reaction of TreeView1 (also run for Enter and when the highlight moves by
+    // keyboard).
     void selectNode(QTreeWidgetItem* node);
     // The layout switch by lblElementType's caption; node selection runs it directly.
     void applyLayout();
@@ -34,7 +35,14 @@ public:
     // layout switch, the same caption again does not.
     void setElementType(const QString& caption);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Loads the highlighted node unless it is the one last asked for.
+    void followHighlight();
+    // After a record was refused, the highlight shows the element the panel still holds.
+    void highlightShownElement();
     void applyEncoderLayout();
     void applyDecoderLayout();
     void stopMonitoring();
@@ -42,7 +50,7 @@ private:
     MainWindow& m_main;
     std::unique_ptr<AddressFields> m_fields;
     std::unique_ptr<AudioControls> m_audio;
-    QTreeWidgetItem* m_clickedNode = nullptr; // the node of a click still being handled
+    QString m_requestedKey; // the key of the node last given to selectNode
 };
 
 } // namespace kestrova

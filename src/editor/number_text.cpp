@@ -5,13 +5,15 @@
 namespace kestrova {
 
 QString numberText(double value) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     // A rounded negative that lands on zero reads "0", never "-0".
     if (value == 0.0) {
         value = 0.0;
     }
-    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+    // ASCII digits and minus sign whatever the locale (no native digits, no U+2212, no
+    // direction marks); only the decimal separator is the user's.
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
 }
 
 } // namespace kestrova

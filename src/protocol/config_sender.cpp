@@ -1,6 +1,6 @@
 #include "protocol/config_sender.h"
 
-#include "editor/core/text_helpers.h"
+#include "editor/field_text.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
@@ -30,12 +30,17 @@ QString ConfigSender::failedCheck() const {
         c.cmbAudioInput->currentIndex() < 0) {
         return QStringLiteral("Please verify that all audio fields are correct!");
     }
+    // Only the decoder's command carries the routing; with no entry it would send 255.
+    if (c.lblElementType->text() == QLatin1String("DECODER") &&
+        c.cmbSilDetMode->currentIndex() < 0) {
+        return QStringLiteral("Please verify that the audio routing field is correct!");
+    }
     if (c.txtElementName->text().isEmpty()) {
         return QStringLiteral("Please verify that the name field is correct!");
     }
     for (const QLineEdit* field :
          {c.txtElementIP, c.txtElementMask, c.txtElementGW, c.txtRemoteIP}) {
-        if (!Validate_IP(toEightBit(field->text()))) {
+        if (!isAddressText(field->text())) {
             return QStringLiteral("Please verify that all IP fields are correct!");
         }
     }

@@ -186,8 +186,9 @@ void FeedbackProcessor::replyPart() {
     }
     // 3. The settings the operator edited, confirmed one by one.
     const std::string name = latin(c.txtElementName);
-    confirm(comparableName(r.UDP_Response_Name) == comparableName(name), "name", Pad_Name(name),
-            "An error occured while saving 'Element Name':");
+    // Compared as sent: a longer stored name went out cut to 16 characters.
+    confirm(comparableName(r.UDP_Response_Name) == comparableName(Pad_Name(name)), "name",
+            Pad_Name(name), "An error occured while saving 'Element Name':");
     const std::string ip = latin(c.txtElementIP);
     confirm(r.UDP_Response_IP == ip, "ip", ip, "An error occured while saving 'Element IP':");
     const std::string mask = latin(c.txtElementMask);

@@ -70,9 +70,10 @@ TEST(BuildConfigCommandTest, NameIsPaddedCutAndUpperCased) {
     EXPECT_EQ(std::string(command.begin() + 20, command.begin() + 36), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(command[36], 10) << "the tail must follow the 16 name bytes";
 
+    // Latin-1 small letters go out as their capitals, as the name field shows them.
     view.name = "caf\xe9";
     command = buildConfigCommand(ConfigForm::EncoderShort, view);
-    EXPECT_EQ(command[23], 0xE9);
+    EXPECT_EQ(command[23], 0xC9);
     EXPECT_EQ(command[24], 0x20);
 }
 

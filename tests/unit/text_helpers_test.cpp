@@ -51,10 +51,34 @@ TEST(PadNameTest, GivesSixteenUpperCaseCharacters) {
     EXPECT_EQ(Pad_Name("exactly16chars!!"), "EXACTLY16CHARS!!");
 }
 
-TEST(UpperCaseTest, ChangesOnlyAsciiLetters) {
-    EXPECT_EQ(upperCase("aZ09 _-{}`~"), "AZ09 _-{}`~");
-    // 8-bit characters above 127 stay as they are.
-    EXPECT_EQ(upperCase("caf\xe9"), "CAF\xe9");
+struct UpperCase {
+    unsigned char small;
+    unsigned char capital;
+};
+
+class UpperCaseTest : public testing::TestWithParam<UpperCase> {};
+
+// Every 8-bit character by itself and inside a name and Pad_Name: one rule, length kept.
+TEST_P(UpperCaseTest, LatinOneSmallLettersBecomeCapitals) {
+    const char small = static_cast<char>(GetParam().small);
+    const char capital = static_cast<char>(GetParam().capital);
+    EXPECT_EQ(upperCaseChar(GetParam().small), GetParam().capital);
+    EXPECT_EQ(upperCase(std::string{'a', small, 'z'}), (std::string{'A', capital, 'Z'}));
+    EXPECT_EQ(Pad_Name(std::string(1, small)), std::string(1, capital) + std::string(15, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, UpperCaseTest,
+    testing::Values(UpperCase{'a', 'A'}, UpperCase{'z', 'Z'}, UpperCase{'A', 'A'},
+                    UpperCase{'0', '0'}, UpperCase{'{', '{'}, UpperCase{'`', '`'},
+                    UpperCase{0xE0, 0xC0}, UpperCase{0xE9, 0xC9}, UpperCase{0xF6, 0xD6},
+                    UpperCase{0xF7, 0xF7}, UpperCase{0xF8, 0xD8}, UpperCase{0xFE, 0xDE},
+                    UpperCase{0xDF, 0xDF}, UpperCase{0xFF, 0xFF}, UpperCase{0xB5, 0xB5},
+                    UpperCase{0xAA, 0xAA}, UpperCase{0xC9, 0xC9}, UpperCase{0x9C, 0x9C}));
+
+TEST(UpperCaseCharTest, LeavesCharactersBeyondLatinOne) {
+    EXPECT_EQ(upperCaseChar(U'\u0131'), U'\u0131');
+    EXPECT_EQ(upperCaseChar(U'\u0161'), U'\u0161');
 }
 
 } // namespace

@@ -103,6 +103,11 @@ void ConfigTest::checksStopTheSave_data() {
                                         << "Please verify that all IP fields are correct!";
     QTest::newRow("empty remote") << "remote"
                                   << "Please verify that all IP fields are correct!";
+    QTest::newRow("address with a dotless i") << "ip"
+                                              << "Please verify that all IP fields are correct!";
+    QTest::newRow("stored routing beyond the list")
+        << "routing"
+        << "Please verify that the audio routing field is correct!";
     QTest::newRow("database gone") << "file"
                                    << "The local database in your computer, is corrupted!";
 }
@@ -110,7 +115,11 @@ void ConfigTest::checksStopTheSave_data() {
 void ConfigTest::checksStopTheSave() {
     QFETCH(QString, change);
     QFETCH(QString, text);
-    Fixture f(exampleDecoder());
+    ElementState state = exampleDecoder();
+    if (change == QLatin1String("routing")) {
+        state.silDetMode = 5;
+    }
+    Fixture f(state);
     QVERIFY(f.ready());
     MainControls& c = f.c();
     if (change == QLatin1String("clear")) {
@@ -123,6 +132,9 @@ void ConfigTest::checksStopTheSave() {
         c.txtElementName->clear();
     } else if (change == QLatin1String("gw")) {
         c.txtElementGW->setText(QStringLiteral("192.168.1"));
+    } else if (change == QLatin1String("ip")) {
+        // Its low 8 bits read as the digit 1.
+        c.txtElementIP->setText(QStringLiteral("\u0131") + QStringLiteral("0.0.0.1"));
     } else if (change == QLatin1String("remote")) {
         c.txtRemoteIP->clear();
     } else if (change == QLatin1String("file")) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void keyboardSendsOneCommandPerStep();
     void mouseSendsOneCommandPerClick();
     void dragSendsOneCommandOnRelease();
+    void wheelSendsOneCommandPerNotch_data();
+    void wheelSendsOneCommandPerNotch();
     void programValueWithoutFocusSendsNothing();
     void unknownRoleSendsNothing();
 
@@ -130,6 +133,38 @@ void EditorAttenuationTest::dragSendsOneCommandOnRelease() {
     QVERIFY(atten->value() > 100);
     QCOMPARE(sent.first(), command(atten->value()));
     QCOMPARE(storedAttenuation(), QString::number(atten->value()));
+}
+
+void EditorAttenuationTest::wheelSendsOneCommandPerNotch_data() {
+    QTest::addColumn<QList<QPoint>>("rotations"); // angle deltas of successive wheel events
+    QTest::addColumn<QList<int>>("steps");        // the commands the element receives
+    QTest::newRow("one notch down") << QList<QPoint>{{0, -120}} << QList<int>{99};
+    QTest::newRow("one notch up") << QList<QPoint>{{0, 120}} << QList<int>{101};
+    QTest::newRow("two notches in one event") << QList<QPoint>{{0, 240}} << QList<int>{101, 102};
+    QTest::newRow("two half notches") << QList<QPoint>{{0, 60}, {0, 60}} << QList<int>{101};
+    QTest::newRow("half a notch") << QList<QPoint>{{0, -60}} << QList<int>{};
+    QTest::newRow("tilt right") << QList<QPoint>{{-120, 0}} << QList<int>{101};
+}
+
+void EditorAttenuationTest::wheelSendsOneCommandPerNotch() {
+    QFETCH(QList<QPoint>, rotations);
+    QFETCH(QList<int>, steps);
+    QScrollBar* atten = m_ew->c().scrlAtten;
+    m_ew->c().TreeView1->setFocus(); // the wheel works without a click first
+    const QPointF centre = QRectF(atten->rect()).center();
+    for (const QPoint& rotation : rotations) {
+        QWheelEvent wheel(centre, atten->mapToGlobal(centre), QPoint(), rotation, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(atten, &wheel);
+    }
+    QList<QByteArray> expected;
+    for (const int step : steps) {
+        expected.append(command(step));
+    }
+    QCOMPARE(m_element->take(), expected);
+    const int last = steps.isEmpty() ? 100 : steps.last();
+    QCOMPARE(atten->value(), last);
+    QCOMPARE(storedAttenuation(), QString::number(last));
 }
 
 void EditorAttenuationTest::programValueWithoutFocusSendsNothing() {

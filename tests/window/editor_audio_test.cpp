@@ -58,6 +58,7 @@ private Q_SLOTS:
     void routing_data();
     void routing();
     void txTypeSwitchesTheRemoteAddress();
+    void textsUseTheLocaleSeparator_data();
     void textsUseTheLocaleSeparator();
 
 private:
@@ -234,18 +235,37 @@ void EditorAudioTest::txTypeSwitchesTheRemoteAddress() {
     QCOMPARE(c.txtRemoteIP->text(), QStringLiteral("239.7.7.7"));
 }
 
+void EditorAudioTest::textsUseTheLocaleSeparator_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("C") << QLocale::c() << ".";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << ",";
+    // Swedish writes its minus as U+2212; Arabic and Persian have their own digits, separator and
+    // direction marks.
+    QTest::newRow("sv_SE") << QLocale(QLocale::Swedish, QLocale::Sweden) << ",";
+    QTest::newRow("ar_EG") << QLocale(QLocale::Arabic, QLocale::Egypt)
+                           << QLocale(QLocale::Arabic, QLocale::Egypt).decimalPoint();
+    QTest::newRow("fa_IR") << QLocale(QLocale::Persian, QLocale::Iran)
+                           << QLocale(QLocale::Persian, QLocale::Iran).decimalPoint();
+}
+
+// Only the decimal separator follows the locale: digits and minus sign stay ASCII.
 void EditorAudioTest::textsUseTheLocaleSeparator() {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QFETCH(QLocale, locale);
+    QFETCH(QString, separator);
+    QLocale::setDefault(locale);
     MainControls& c = m_ew->c();
     setValue(c.scrlAtten, 200);
-    QCOMPARE(c.lblAttenDB->text(), QStringLiteral("-27,5 dB"));
+    QCOMPARE(c.lblAttenDB->text(), QStringLiteral("-27") + separator + QStringLiteral("5 dB"));
     c.chkLowLatency->setChecked(true);
-    QCOMPARE(c.lblLatency->text(), QStringLiteral("12,5mS"));
+    QCOMPARE(c.lblLatency->text(), QStringLiteral("12") + separator + QStringLiteral("5mS"));
     setValue(c.scrlSilDetLevel, 37);
-    QCOMPARE(c.lblSilDetLevel->text(), QStringLiteral("-18,4dBu"));
+    QCOMPARE(c.lblSilDetLevel->text(), QStringLiteral("-18") + separator + QStringLiteral("4dBu"));
     setValue(c.scrlSilDetTime, 220);
-    QCOMPARE(c.lblSilDetTime->text(), QStringLiteral("100,1Sec"));
+    QCOMPARE(c.lblSilDetTime->text(), QStringLiteral("100") + separator + QStringLiteral("1Sec"));
     // Whole numbers carry no separator; the encoder layout's fixed text stays as it is.
+    setValue(c.scrlAtten, 15);
+    QCOMPARE(c.lblAttenDB->text(), QStringLiteral("-120 dB"));
     setValue(c.scrlAtten, 255);
     QCOMPARE(c.lblAttenDB->text(), QStringLiteral("0 dB"));
     QVERIFY(m_ew->click(kEncoderMac));

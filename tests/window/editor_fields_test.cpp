@@ -1,6 +1,8 @@
 // The address and name fields: whole-text selection on entry, upper-case name on leaving,
 // light red for an address that is no IPv4 text.
 
+#include "editor/core/text_helpers.h"
+#include "platform/eight_bit_text.h"
 #include "window/editor_window_fixture.h"
 
 #include <QLineEdit>
@@ -27,6 +29,11 @@ private Q_SLOTS:
     void enteringSelectsTheWholeText_data();
     void enteringSelectsTheWholeText();
     void leavingTheNameMakesItUpperCase();
+    void nameUpperCaseRule_data();
+    void nameUpperCaseRule();
+    void storedValuesAreShownWhole();
+    void typingLimit_data();
+    void typingLimit();
     void addressColouring_data();
     void addressColouring();
     void typingAnAddressDigitByDigit();
@@ -99,6 +106,114 @@ void EditorFieldsTest::leavingTheNameMakesItUpperCase() {
     m_ew->c().TreeView1->setFocus();
     QTRY_VERIFY(!remote->hasFocus());
     QCOMPARE(remote->text(), QStringLiteral("abc"));
+}
+
+void EditorFieldsTest::nameUpperCaseRule_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ASCII") << "studio a"
+                           << "STUDIO A";
+    QTest::newRow("sharp s keeps its length") << "straße"
+                                              << "STRAßE";
+    QTest::newRow("Latin-1 letters") << "éàþøö"
+                                     << "ÉÀÞØÖ";
+    QTest::newRow("no capital inside Latin-1") << "ÿ µ ß"
+                                               << "ÿ µ ß";
+    QTest::newRow("division sign") << "a÷b"
+                                   << "A÷B";
+    QTest::newRow("beyond Latin-1") << "ı š ǆ"
+                                    << "ı š ǆ";
+}
+
+// Leaving the field and sending the name apply one rule: the bytes sent do not depend on
+// whether the name field was left before saving.
+void EditorFieldsTest::nameUpperCaseRule() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QLineEdit* name = m_ew->c().txtElementName;
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    name->setText(typed);
+    const std::string sentBeforeLeaving = Pad_Name(toEightBit(name->text()));
+    m_ew->c().TreeView1->setFocus();
+    QTRY_VERIFY(!name->hasFocus());
+    QCOMPARE(name->text(), shown);
+    QCOMPARE(Pad_Name(toEightBit(name->text())), sentBeforeLeaving);
+}
+
+void EditorFieldsTest::storedValuesAreShownWhole() {
+    EditorWindow ew(QStringLiteral("[001122334402]\nname=ABCDEFGHIJKLMNOPQRST\n"
+                                   "ip=192.168.001.0200\ngw=192.168.100.1000\nrole=1\ntx=0\n"
+                                   "remote=0010.0000.0000.0001\n"));
+    QVERIFY(ew.click(QStringLiteral("00:11:22:33:44:02")));
+    MainControls& c = ew.c();
+    QCOMPARE(c.txtElementName->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+    // Valid as a whole (192.168.1.200); its first 15 characters would be another address.
+    QCOMPARE(c.txtElementIP->text(), QStringLiteral("192.168.001.0200"));
+    QCOMPARE(base(c.txtElementIP), QApplication::palette(c.txtElementIP).color(QPalette::Base));
+    // Invalid as a whole; its first 15 characters would be a valid address.
+    QCOMPARE(c.txtElementGW->text(), QStringLiteral("192.168.100.1000"));
+    QCOMPARE(base(c.txtElementGW), kLightRed);
+    QCOMPARE(c.txtRemoteIP->text(), QStringLiteral("0010.0000.0000.0001"));
+}
+
+void EditorFieldsTest::typingLimit_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed"); // "\b" is Backspace
+    QTest::addColumn<QString>("result");
+    QTest::newRow("address typed into an empty field") << "txtElementIP"
+                                                       << ""
+                                                       << "1234567890123456789"
+                                                       << "123456789012345";
+    QTest::newRow("name typed into an empty field") << "txtElementName"
+                                                    << ""
+                                                    << "abcdefghijklmnopqrs"
+                                                    << "abcdefghijklmnop";
+    QTest::newRow("name at its limit") << "txtElementName"
+                                       << "ABCDEFGHIJKLMNOP"
+                                       << "q"
+                                       << "ABCDEFGHIJKLMNOP";
+    QTest::newRow("over-long address does not grow") << "txtElementIP"
+                                                     << "192.168.001.0200"
+                                                     << "9"
+                                                     << "192.168.001.0200";
+    QTest::newRow("over-long address shrinks") << "txtElementIP"
+                                               << "192.168.001.0200"
+                                               << "\b"
+                                               << "192.168.001.020";
+    QTest::newRow("over-long name shrinks but does not grow again") << "txtElementName"
+                                                                    << "ABCDEFGHIJKLMNOPQRST"
+                                                                    << "\b\bx"
+                                                                    << "ABCDEFGHIJKLMNOPQR";
+    QTest::newRow("over-long remote address, two characters shorter") << "txtRemoteIP"
+                                                                      << "0010.0000.0000.0001"
+                                                                      << "\b\b"
+                                                                      << "0010.0000.0000.00";
+}
+
+// The maximum lengths limit typing only.
+void EditorFieldsTest::typingLimit() {
+    QFETCH(QString, field);
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    auto* edit = m_ew->w().findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    edit->setText(start);
+    QCOMPARE(edit->text(), start);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::qWait(20);
+    QTest::keyClick(edit, Qt::Key_End); // no whole-text selection to replace
+    for (const QChar ch : typed) {
+        if (ch == QLatin1Char('\b')) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        } else {
+            QTest::keyClick(edit, ch.toLatin1());
+        }
+    }
+    QCOMPARE(edit->text(), result);
 }
 
 void EditorFieldsTest::addressColouring_data() {

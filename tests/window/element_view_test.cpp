@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -53,8 +54,14 @@ private Q_SLOTS:
     void attenuationBelowMinimumIsWrittenBack();
     void sectionKeyLimit();
     void unknownRoleKeepsPreviousLayout();
-    void selectionStopsMonitoring();
+    void monitoringEnds_data();
+    void monitoringEnds();
     void keyboardActivationSelects();
+    void keyboardNavigationLoadsTheHighlightedElement_data();
+    void keyboardNavigationLoadsTheHighlightedElement();
+    void dragLoadsWhereTheHighlightEnds();
+    void corruptedSectionReportsOncePerClick_data();
+    void corruptedSectionReportsOncePerClick();
     void refreshClearsThePanel();
     void invalidStoredAddressIsRedButStatisticsStayEnabled();
 };
@@ -148,6 +155,10 @@ void ElementViewTest::selection_data() {
                            "scrlSilDetLevel.value=154",     "scrlSilDetTime.value=3",
                            "cmbSilDetMode.currentIndex=-1", "scrlSilDetLevel.enabled=true",
                            "cmbEncoders.currentIndex=-1"};
+    QTest::newRow("decoder whose bars hold their design values")
+        << "role=2;att=255;sdl=1;sdt=1"
+        << decoderLayout + QStringList{"lblAttenDB.text=0 dB", "lblSilDetLevel.text=-49.8dBu",
+                                       "lblSilDetTime.text=0.5Sec"};
     QTest::newRow("no role at all")
         << "name=X;ver=4.01"
         << QStringList{"lblElementType.text=UNKNOWN", "lblVersion.text=4.01",
@@ -208,22 +219,32 @@ void ElementViewTest::unknownRoleKeepsPreviousLayout() {
                     section(kThird, QStringLiteral("name=ODD;role=3;tx=0;sfn=1")));
     QVERIFY(ew.click(kFirst));
     QVERIFY(ew.click(kThird));
-    checkValues(
-        ew,
-        {"lblElementType.text=UNKNOWN", "Label9.text=Audio atten:", "scrlAtten.visible=true",
-         "cmbAudioInput.visible=false", "Label7.text=Multicast IP:", "txtRemoteIP.text=239.2.2.2",
-         "cmdAdjust.enabled=false", "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false",
-         "txtElementName.text=ODD", "lblElementMAC.text=00:11:22:33:44:03"});
+    checkValues(ew, {"lblElementType.text=UNKNOWN", "Label9.text=Audio atten:",
+                     "scrlAtten.visible=true", "cmbAudioInput.visible=false",
+                     "Label7.text=Multicast IP:", "txtRemoteIP.text=", "cmdAdjust.enabled=false",
+                     "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false",
+                     "txtElementName.text=ODD", "lblElementMAC.text=00:11:22:33:44:03"});
 
+    // After an encoder, whose TX type reaction reads the selected record, neither of its
+    // addresses is shown for the unknown element.
     QVERIFY(ew.click(kSecond));
     QVERIFY(ew.click(kThird));
-    checkValues(
-        ew, {"lblElementType.text=UNKNOWN", "Label9.text=Audio source:", "scrlAtten.visible=false",
-             "cmbAudioInput.visible=true", "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false"});
+    checkValues(ew, {"lblElementType.text=UNKNOWN", "Label9.text=Audio source:",
+                     "scrlAtten.visible=false", "cmbAudioInput.visible=true",
+                     "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false", "txtRemoteIP.text="});
     QCOMPARE(ew.tp.boxes().unexpected(), 0);
 }
 
-void ElementViewTest::selectionStopsMonitoring() {
+void ElementViewTest::monitoringEnds_data() {
+    QTest::addColumn<bool>("refresh");
+    QTest::addColumn<QString>("startEnabled");
+    QTest::newRow("selecting another encoder") << false << "true";
+    QTest::newRow("Refresh list: no element left to monitor") << true << "false";
+}
+
+void ElementViewTest::monitoringEnds() {
+    QFETCH(bool, refresh);
+    QFETCH(QString, startEnabled);
     ControlPort element;
     QVERIFY(element.bind(QStringLiteral("127.0.0.42")));
     EditorWindow ew(section(kFirst, QStringLiteral("name=WATCHED;role=1;ip=127.0.0.42")) +
@@ -235,10 +256,14 @@ void ElementViewTest::selectionStopsMonitoring() {
     checkValues(ew, {"Toolbar1_6.enabled=false", "Toolbar1_7.enabled=true"});
     QVERIFY(!element.take(200).isEmpty());
 
-    QVERIFY(ew.click(kSecond));
+    if (refresh) {
+        ew.c().toolbarButton[2]->trigger();
+    } else {
+        QVERIFY(ew.click(kSecond));
+    }
     QVERIFY(!ew.c().tmrVolume->isActive());
     checkValues(ew, {"chkGetVolume.checked=false", "lblVolume.text=-oodBFS",
-                     "Toolbar1_6.enabled=true", "Toolbar1_7.enabled=false"});
+                     "Toolbar1_6.enabled=" + startEnabled, "Toolbar1_7.enabled=false"});
     QCOMPARE(ew.c().VUMeter->barTwips(), 0);
     element.take(0);
     QVERIFY(element.take(200).isEmpty());
@@ -251,6 +276,108 @@ void ElementViewTest::keyboardActivationSelects() {
     tree->setCurrentItem(ew.node(kSecond));
     QTest::keyClick(tree, Qt::Key_Return);
     checkValues(ew, {"lblElementMAC.text=00:11:22:33:44:02", "lblElementType.text=ENCODER"});
+}
+
+void ElementViewTest::keyboardNavigationLoadsTheHighlightedElement_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("down") << kFirst << QList<int>{Qt::Key_Down} << kSecond;
+    QTest::newRow("down twice") << kFirst << QList<int>{Qt::Key_Down, Qt::Key_Down} << kThird;
+    QTest::newRow("up") << kThird << QList<int>{Qt::Key_Up} << kSecond;
+    QTest::newRow("end") << kFirst << QList<int>{Qt::Key_End} << kThird;
+    QTest::newRow("home") << kThird << QList<int>{Qt::Key_Home} << kFirst;
+    QTest::newRow("type-ahead") << kFirst << QList<int>{Qt::Key_E} << kSecond;
+}
+
+void ElementViewTest::keyboardNavigationLoadsTheHighlightedElement() {
+    QFETCH(QString, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, loaded);
+    EditorWindow ew(section(kFirst, kDecoder) + section(kSecond, kEncoder) +
+                    section(kThird, QStringLiteral("name=ODD;role=3")));
+    QVERIFY(ew.click(start));
+    QTreeWidget* tree = ew.c().TreeView1;
+    QTRY_VERIFY(tree->hasFocus());
+    for (const int key : keys) {
+        QTest::keyClick(tree, static_cast<Qt::Key>(key));
+    }
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{ew.node(loaded)});
+    QTRY_COMPARE(ew.c().lblElementMAC->text(), loaded);
+    QCOMPARE(ew.tp.boxes().unexpected(), 0);
+}
+
+// A press on one node dragged to another highlights the other without a click on either.
+void ElementViewTest::dragLoadsWhereTheHighlightEnds() {
+    EditorWindow ew(section(kFirst, kDecoder) + section(kSecond, kEncoder));
+    QVERIFY(ew.click(kFirst));
+    QTreeWidget* tree = ew.c().TreeView1;
+    const QPoint from = tree->visualItemRect(ew.node(kFirst)).center();
+    const QPoint to = tree->visualItemRect(ew.node(kSecond)).center();
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(tree->viewport(), to);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{ew.node(kSecond)});
+    QTRY_COMPARE(ew.c().lblElementMAC->text(), kSecond);
+}
+
+namespace {
+
+// A style that activates items on a single click, as some desktop themes do.
+class SingleClickStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
+
+void ElementViewTest::corruptedSectionReportsOncePerClick_data() {
+    QTest::addColumn<bool>("singleClickActivation");
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("click") << false << false;
+    QTest::newRow("click, single-click activation") << true << false;
+    QTest::newRow("arrow key") << false << true;
+    QTest::newRow("arrow key, single-click activation") << true << true;
+}
+
+void ElementViewTest::corruptedSectionReportsOncePerClick() {
+    QFETCH(bool, singleClickActivation);
+    QFETCH(bool, byKeyboard);
+    SingleClickStyle style; // outlives the window that uses it
+    EditorWindow ew(section(kFirst, kDecoder) +
+                    section(kSecond, kFullRecord + QStringLiteral(";bound=0")) +
+                    section(kThird, kEncoder));
+    QTreeWidget* tree = ew.c().TreeView1;
+    if (singleClickActivation) {
+        tree->setStyle(&style);
+    }
+    QVERIFY(ew.click(kFirst));
+    // A real box runs its own event loop while it is open.
+    ew.tp.boxes().expect(BoxAnswer::Ok, 50);
+    if (byKeyboard) {
+        QTest::keyClick(tree, Qt::Key_Down);
+    } else {
+        QVERIFY(ew.click(kSecond));
+    }
+    QTest::qWait(100);
+    QCOMPARE(ew.tp.boxes().shown().size(), 1);
+    QCOMPARE(ew.tp.boxes().unexpected(), 0);
+    // The highlight stays with the element still shown.
+    checkValues(ew, {"lblElementMAC.text=00:11:22:33:44:01"});
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{ew.node(kFirst)});
+
+    // The keyboard goes on past the damaged record.
+    if (byKeyboard) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTRY_COMPARE(ew.c().lblElementMAC->text(), kThird);
+        QCOMPARE(ew.tp.boxes().shown().size(), 1);
+    }
 }
 
 void ElementViewTest::refreshClearsThePanel() {

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void confirmations_data();
     void confirmations();
     void remoteOfAUnicastEncoder();
+    void typedNameMatchesPaddedName_data();
     void typedNameMatchesPaddedName();
     void reportedValuesAreClamped();
     void leadingZerosInTheAddress();
@@ -229,14 +230,28 @@ void FeedbackReplyTest::remoteOfAUnicastEncoder() {
     QCOMPARE(f.c().lblElementType->text(), QStringLiteral("ENCODER"));
 }
 
+void FeedbackReplyTest::typedNameMatchesPaddedName_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("lower case, trailing blanks") << "studio   "
+                                                 << "STUDIO";
+    QTest::newRow("longer than the name field") << "studio north tower"
+                                                << "STUDIO NORTH TOW";
+    QTest::newRow("Latin-1 small letters") << "café"
+                                           << "CAFÉ";
+}
+
 void FeedbackReplyTest::typedNameMatchesPaddedName() {
+    QFETCH(QString, typed);
+    QFETCH(QString, reported);
     Fixture f;
     QVERIFY(f.ready());
-    f.c().txtElementName->setText(QStringLiteral("studio   "));
+    f.element.state.name = reported;
+    f.c().txtElementName->setText(typed);
     f.boxes().expect(BoxAnswer::Ok);
     f.answer(1);
     QCOMPARE(f.boxes().shown().first().title, QStringLiteral("Configuration changed"));
-    QCOMPARE(f.nms.value(kSection, "name"), QStringLiteral("STUDIO          "));
+    QCOMPARE(f.nms.value(kSection, "name"), reported.leftJustified(16));
 }
 
 void FeedbackReplyTest::reportedValuesAreClamped() {

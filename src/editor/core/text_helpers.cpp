@@ -70,12 +70,18 @@ std::string Pad_Name(std::string_view name) {
     return upperCase(padded);
 }
 
+char32_t upperCaseChar(char32_t c) {
+    // The small letters of Latin-1 sit 0x20 above their capitals; the division sign 0xF7 is no
+    // letter, and 0xDF and 0xFF have no capital inside Latin-1.
+    const bool ascii = c >= U'a' && c <= U'z';
+    const bool latin1 = c >= 0xE0 && c <= 0xFE && c != 0xF7;
+    return ascii || latin1 ? c - 0x20 : c;
+}
+
 std::string upperCase(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = static_cast<char>(upperCaseChar(static_cast<unsigned char>(c)));
     }
     return result;
 }

@@ -12,7 +12,10 @@ bool Validate_IP(std::string_view text);
 std::vector<std::string> Split_IP(std::string_view text);
 // Exactly 16 upper-case characters: padded with blanks or cut.
 std::string Pad_Name(std::string_view name);
-// Upper case of 8-bit text (ASCII letters only change).
+// The one upper-case rule of names, one character for one: a-z and the Latin-1 small letters
+// (0xE0-0xFE but 0xF7) become capitals, every other character stays as it is.
+char32_t upperCaseChar(char32_t c);
+// Upper case of 8-bit text by that rule; the length never changes.
 std::string upperCase(std::string_view text);
 
 } // namespace kestrova
