@@ -48,10 +48,13 @@ Q_SIGNALS:
 
 private:
     void onDatagram(const QByteArray& datagram, const QString& sender);
+    // The bind before a send to an element: a re-bind unless still bound on the chosen address.
+    bool bindForSend();
     bool fail(const QString& fatalPrefix);
 
     MainWindow& m_main;
     std::unique_ptr<UdpEndpoint> m_socket;
+    QString m_boundAddress; // the local address of the last successful bind
 };
 
 } // namespace kestrova

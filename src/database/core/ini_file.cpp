@@ -98,6 +98,10 @@ ReadStatus readWholeFile(const std::string& path, std::string& content) {
             break;
         }
         used += static_cast<std::size_t>(n);
+        // A regular file read short of the room it was given has ended: no read for the end.
+        if (S_ISREG(st.st_mode) && used < content.size()) {
+            break;
+        }
     }
     ::close(fd);
     content.resize(used);
