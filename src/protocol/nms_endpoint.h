@@ -11,8 +11,8 @@ namespace kestrova {
 class MainWindow;
 class UdpEndpoint;
 
-// udpClient: the main window's UDP endpoint on port 2976. Re-bound before every send; routes
-// each received datagram by its length.
+// udpClient: the main window's UDP endpoint on port 2976. Bound on the chosen address before
+// every send (kept when already bound there); routes each received datagram by its length.
 class NmsEndpoint : public QObject {
     Q_OBJECT
 public:
