@@ -43,6 +43,19 @@ struct Fixture {
     }
 };
 
+// A level request to the selected element must reach it from port 2976 of 127.0.0.1.
+void sendLevelRequestFrom127001(Fixture& f) {
+    QUdpSocket element;
+    QVERIFY(element.bind(QHostAddress(QStringLiteral("127.0.0.2")), CONTROL_UDP_PORT));
+    QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
+                                          NmsEndpoint::fatalText(104)));
+    QTRY_VERIFY(element.hasPendingDatagrams());
+    const QNetworkDatagram datagram = element.receiveDatagram();
+    QCOMPARE(datagram.data(), QByteArray("VOL"));
+    QCOMPARE(datagram.senderPort(), int(NMS_UDP_PORT));
+    QCOMPARE(datagram.senderAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+}
+
 } // namespace
 
 class NmsEndpointTest : public QObject {
@@ -111,15 +124,7 @@ void NmsEndpointTest::strangerIsIgnored() {
 
 void NmsEndpointTest::sendsLeaveFromPort2976ToTheStoredAddress() {
     Fixture f;
-    QUdpSocket element;
-    QVERIFY(element.bind(QHostAddress(QStringLiteral("127.0.0.2")), CONTROL_UDP_PORT));
-    QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                          NmsEndpoint::fatalText(104)));
-    QTRY_VERIFY(element.hasPendingDatagrams());
-    const QNetworkDatagram datagram = element.receiveDatagram();
-    QCOMPARE(datagram.data(), QByteArray("VOL"));
-    QCOMPARE(datagram.senderPort(), int(NMS_UDP_PORT));
-    QCOMPARE(datagram.senderAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+    sendLevelRequestFrom127001(f);
     // The destination is set anew before every send.
     QCOMPARE(f.w.endpoint().udpClient().remoteHost(), QStringLiteral("127.0.0.2"));
     QCOMPARE(f.w.endpoint().udpClient().remotePort(), CONTROL_UDP_PORT);
@@ -148,14 +153,7 @@ void NmsEndpointTest::sendBindsOnlyWhereNeeded() {
                                 NMS_UDP_PORT);
         QTest::qSleep(20); // in the socket's buffer, not yet read: no event loop ran
     }
-    QUdpSocket element;
-    QVERIFY(element.bind(QHostAddress(QStringLiteral("127.0.0.2")), CONTROL_UDP_PORT));
-    QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                          NmsEndpoint::fatalText(104)));
-    QTRY_VERIFY(element.hasPendingDatagrams());
-    const QNetworkDatagram datagram = element.receiveDatagram();
-    QCOMPARE(datagram.senderPort(), int(NMS_UDP_PORT));
-    QCOMPARE(datagram.senderAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+    sendLevelRequestFrom127001(f);
     if (state == QLatin1String("bound")) {
         QTRY_COMPARE(feedbackSpy.size(), 1);
     }
