@@ -1,8 +1,8 @@
 // Cost of the INI store on a full database (57 elements of 19 keys, the most the element list
 // shows), next to a bare open/read/close of the same file. Every store call reads the file anew,
 // so the ratio to the bare read is the store's own overhead. The discovery pass writes a
-// database from empty, one WriteToINI per key as the feedback processing does, with and without
-// fsync before each rename.
+// database from empty, one WriteToINI per key, with and without fsync before each rename, and as
+// the program stores it: one write per record, then one flush.
 
 #include "database/core/ini_file.h"
 #include "database/core/ini_store.h"
@@ -173,6 +173,34 @@ void BM_DiscoveryWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_DiscoveryWrites)
     ->ArgName("fsync")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The same discovery as the program stores it: one WriteRecordToINI per element, then one flush
+// of the database before the list is rebuilt (flush=1).
+void BM_DiscoveryRecords(benchmark::State& state) {
+    TempFolder folder;
+    const std::string path = folder.file("nms.ini");
+    std::vector<std::pair<std::string, std::string>> record;
+    for (std::size_t k = 0; k + 1 < kDecoderKeys.size(); ++k) {
+        record.emplace_back(kDecoderKeys[k].first, kDecoderKeys[k].second);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(path, std::ios::trunc);
+        state.ResumeTiming();
+        for (int i = 0; i < kElements; ++i) {
+            kestrova::WriteRecordToINI(sectionName(i), record, path);
+        }
+        if (state.range(0) != 0) {
+            kestrova::ini::flushToDisk(path);
+        }
+    }
+}
+BENCHMARK(BM_DiscoveryRecords)
+    ->ArgName("flush")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)

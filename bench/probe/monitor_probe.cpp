@@ -11,28 +11,30 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QEventLoop>
 #include <QLabel>
-#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
-#include <unistd.h>
+#include <ctime>
 
 namespace {
 
-// User plus system time of this process, in seconds.
+// User plus system time of this process, in seconds, to the nanosecond (the /proc tick of 10 ms
+// is a tenth of what a 10-second run at 1% uses).
 double cpuSeconds() {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which ends with the last ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Runs the event loop for the given time. QTest::qWait would sleep and wake every 10 ms, and
+// that polling would be counted as the program's CPU time.
+void runFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -61,28 +63,41 @@ int main(int argc, char** argv) {
     w.show();
     w.Load_Config();
     w.elementView().selectNode(w.controls().TreeView1->topLevelItem(0));
+    // Each level report, once the monitor has shown it; counting needs no timer of its own,
+    // whose wake-ups would be counted as the program's.
     int readings = 0;
+    int reports = 0;
+    bool counting = false;
     QString last;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (w.controls().lblVolume->text() != QStringLiteral("-oodBFS")) {
+    QObject::connect(&w.endpoint(), &kestrova::NmsEndpoint::levelReportArrived, [&] {
+        if (!counting) {
+            return;
+        }
+        ++reports;
+        last = w.controls().lblVolume->text();
+        if (last != QStringLiteral("-oodBFS")) {
             ++readings;
         }
-        last = w.controls().lblVolume->text();
     });
+    // The same window, shown but not monitoring: what the program costs anyway.
+    runFor(500);
+    const double idleBefore = cpuSeconds();
+    runFor(2000);
+    const double idleShare = 100.0 * (cpuSeconds() - idleBefore) / 2.0;
     w.controls().toolbarButton[6]->trigger();
-    QTest::qWait(500); // settle: first replies, neighbour resolved
+    runFor(500); // settle: first replies, neighbour resolved
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    sampler.start(50);
-    QTest::qWait(seconds * 1000);
+    counting = true;
+    runFor(seconds * 1000);
     const double cpu = cpuSeconds() - cpuBefore;
+    counting = false;
     const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
     w.controls().toolbarButton[7]->trigger();
-    std::printf("monitoring %.1f s at 50 ms: CPU %.3f s = %.1f%% of one core; last reading %s; "
-                "%d of %d samples showed a level\n",
-                wall, cpu, 100.0 * cpu / wall, qPrintable(last), readings,
+    std::printf("monitoring %.1f s at 50 ms: CPU %.3f s = %.2f%% of one core (idle window: "
+                "%.2f%%); last reading %s; %d of %d level reports showed a level (%d polls due)\n",
+                wall, cpu, 100.0 * cpu / wall, idleShare, qPrintable(last), readings, reports,
                 static_cast<int>(wall * 20));
     return 0;
 }

@@ -117,6 +117,9 @@ void PagingWindow::timerSteps() {
     udp.setRemotePort(m_savedRemotePort);
     udp.setRemoteHost(m_savedRemoteHost);
     m_main.AutoDiscoverAwaiting = false;
+    // The records stored during the wait reach the disk before they are listed: one flush for
+    // the whole discovery, not one per record.
+    m_main.platform().files->flush(m_main.platform().databasePath);
     m_main.Load_Config();
     accept();
 }

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "database/core/ini_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,10 @@ bool SystemFileSystem::createEmpty(const QString& path, QString* error) {
     }
     ::close(fd);
     return true;
+}
+
+bool SystemFileSystem::flush(const QString& path) {
+    return ini::flushToDisk(QFile::encodeName(path).toStdString());
 }
 
 QString chooseDatabasePath(const QString& programFolder) {

@@ -12,6 +12,9 @@ public:
     // Both return false and set *error to the system's reason on failure.
     virtual bool remove(const QString& path, QString* error) = 0;
     virtual bool createEmpty(const QString& path, QString* error) = 0;
+    // Puts the file's content and its folder entry on the disk, where the operator relies on
+    // data surviving a power cut; false when that failed.
+    virtual bool flush(const QString& path) = 0;
 };
 
 class SystemFileSystem final : public FileSystem {
@@ -19,6 +22,7 @@ public:
     bool exists(const QString& path) const override;
     bool remove(const QString& path, QString* error) override;
     bool createEmpty(const QString& path, QString* error) override;
+    bool flush(const QString& path) override;
 };
 
 // The element database: "nms.ini" in the program's folder, or in the per-user data folder when

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace kestrova {
@@ -40,6 +41,9 @@ public:
             return false;
         }
         auto* socket = new QUdpSocket(this);
+        // The elements share the segment, so no proxy ever applies; asking the system for one
+        // costs a helper thread and two reads of /etc/services on every re-bind.
+        socket->setProxy(QNetworkProxy::NoProxy);
         if (!socket->bind(address, localPort, QAbstractSocket::DontShareAddress)) {
             m_error = socket->errorString();
             delete socket;

@@ -7,6 +7,7 @@
 #include "editor/core/text_helpers.h"
 #include "editor/element_view.h"
 #include "platform/eight_bit_text.h"
+#include "platform/file_system.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -131,26 +134,30 @@ void FeedbackProcessor::write(const char* key, const std::string& value) {
 void FeedbackProcessor::discoveryPart() {
     const FeedbackRecord& r = m_main.feedback;
     const bool decoder = r.UDP_Response_Role == 2;
-    write("name", Pad_Name(r.UDP_Response_Name));
-    write("ip", r.UDP_Response_IP);
-    write("mask", r.UDP_Response_Mask);
-    write("gw", r.UDP_Response_GW);
-    write("input", number(r.UDP_Response_Audio_Input));
-    write("type", number(r.UDP_Response_Audio_Type));
-    write("tx", number(r.UDP_Response_TX_Type));
-    write(r.UDP_Response_TX_Type > 0 || decoder ? "multi" : "remote", r.UDP_Response_Remote_IP);
-    write("role", number(r.UDP_Response_Role));
-    write("sn", number(r.UDP_Response_Serial));
-    write("ver", versionText(r));
-    write("sfn", number(r.UDP_Response_SFN));
-    write("buf", number(r.UDP_Response_Buffer));
+    std::vector<std::pair<std::string, std::string>> record{
+        {"name", Pad_Name(r.UDP_Response_Name)},
+        {"ip", r.UDP_Response_IP},
+        {"mask", r.UDP_Response_Mask},
+        {"gw", r.UDP_Response_GW},
+        {"input", number(r.UDP_Response_Audio_Input)},
+        {"type", number(r.UDP_Response_Audio_Type)},
+        {"tx", number(r.UDP_Response_TX_Type)},
+        {r.UDP_Response_TX_Type > 0 || decoder ? "multi" : "remote", r.UDP_Response_Remote_IP},
+        {"role", number(r.UDP_Response_Role)},
+        {"sn", number(r.UDP_Response_Serial)},
+        {"ver", versionText(r)},
+        {"sfn", number(r.UDP_Response_SFN)},
+        {"buf", number(r.UDP_Response_Buffer)}};
     if (decoder) {
-        write("att", number(r.UDP_Response_Atten));
-        write("sdm", number(r.UDP_Response_SilDet_Mode));
-        write("sdl", number(r.UDP_Response_SilDet_Level));
-        write("sdt", number(r.UDP_Response_SilDet_Time));
+        record.insert(record.end(), {{"att", number(r.UDP_Response_Atten)},
+                                     {"sdm", number(r.UDP_Response_SilDet_Mode)},
+                                     {"sdl", number(r.UDP_Response_SilDet_Level)},
+                                     {"sdt", number(r.UDP_Response_SilDet_Time)}});
     }
-    write("llo", number(r.UDP_Response_Low_Latency));
+    record.emplace_back("llo", number(r.UDP_Response_Low_Latency));
+    // One rewrite for the whole record: a crash never leaves half of it, and a discovery of 57
+    // elements rewrites the file 57 times rather than once per key.
+    WriteRecordToINI(m_section, record, m_main.databasePath());
 }
 
 void FeedbackProcessor::confirm(bool equal, const char* key, const std::string& value,
@@ -281,7 +288,8 @@ void FeedbackProcessor::replyPart() {
     }
     write("llo", number(r.UDP_Response_Low_Latency));
 
-    // 16.
+    // 16. What the box reports as saved is on the disk before it shows.
+    m_main.platform().files->flush(m_main.platform().databasePath);
     if (!m_mismatch) {
         m_main.showMessage(
             BoxIcon::Information,

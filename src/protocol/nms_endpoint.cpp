@@ -28,7 +28,20 @@ bool NmsEndpoint::rebind(const QString& localAddress) {
     if (m_socket->isOpen()) {
         m_socket->close();
     }
-    return m_socket->bind(localAddress, NMS_UDP_PORT);
+    const bool bound = m_socket->bind(localAddress, NMS_UDP_PORT);
+    m_boundAddress = bound ? localAddress : QString();
+    return bound;
+}
+
+bool NmsEndpoint::bindForSend() {
+    // An endpoint still open on the chosen address is used as it is: closing and binding it
+    // again sends the same datagram from the same address and port, but costs a new socket per
+    // send (most of the level polling's CPU time) and loses what arrives in between.
+    if (m_socket->isOpen() && m_socket->localPort() == NMS_UDP_PORT &&
+        m_boundAddress == m_main.strLocalNMSIPAddress) {
+        return true;
+    }
+    return rebind(m_main.strLocalNMSIPAddress);
 }
 
 void NmsEndpoint::close() {
@@ -41,7 +54,7 @@ bool NmsEndpoint::fail(const QString& fatalPrefix) {
 }
 
 bool NmsEndpoint::prepareToSelected(quint16 remotePort, const QString& fatalPrefix) {
-    if (!rebind(m_main.strLocalNMSIPAddress)) {
+    if (!bindForSend()) {
         return fail(fatalPrefix);
     }
     m_socket->setRemotePort(remotePort);

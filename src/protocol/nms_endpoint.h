@@ -11,8 +11,8 @@ namespace kestrova {
 class MainWindow;
 class UdpEndpoint;
 
-// udpClient: the main window's UDP endpoint on port 2976. Re-bound before every send; routes
-// each received datagram by its length.
+// udpClient: the main window's UDP endpoint on port 2976. Bound on the chosen address before
+// every send (kept when already bound there); routes each received datagram by its length.
 class NmsEndpoint : public QObject {
     Q_OBJECT
 public:
@@ -48,10 +48,13 @@ Q_SIGNALS:
 
 private:
     void onDatagram(const QByteArray& datagram, const QString& sender);
+    // The bind before a send to an element: a re-bind unless still bound on the chosen address.
+    bool bindForSend();
     bool fail(const QString& fatalPrefix);
 
     MainWindow& m_main;
     std::unique_ptr<UdpEndpoint> m_socket;
+    QString m_boundAddress; // the local address of the last successful bind
 };
 
 } // namespace kestrova

@@ -102,6 +102,31 @@ public:
 void whenModalOpens(const QString& objectName, std::function<void(QWidget*)> action,
                     int timeoutMs = 5000);
 
+// The real files, with every flush recorded; a hook sees each flush before it is done, e.g. to
+// check what the file holds then and which boxes were already shown.
+class RecordingFileSystem final : public FileSystem {
+public:
+    bool exists(const QString& path) const override { return m_real.exists(path); }
+    bool remove(const QString& path, QString* error) override { return m_real.remove(path, error); }
+    bool createEmpty(const QString& path, QString* error) override {
+        return m_real.createEmpty(path, error);
+    }
+    bool flush(const QString& path) override {
+        m_flushed.append(path);
+        if (m_hook) {
+            m_hook(path);
+        }
+        return m_real.flush(path);
+    }
+    void onFlush(std::function<void(const QString&)> hook) { m_hook = std::move(hook); }
+    const QStringList& flushed() const { return m_flushed; }
+
+private:
+    SystemFileSystem m_real;
+    QStringList m_flushed;
+    std::function<void(const QString&)> m_hook;
+};
+
 class FakeInstanceLock final : public InstanceLock {
 public:
     bool otherInstanceRunning = false;
@@ -123,6 +148,7 @@ public:
     MemorySettings& settings() { return m_settings; }
     RecordingExit& programExit() { return m_exit; }
     FakeInstanceLock& instanceLock() { return m_lock; }
+    RecordingFileSystem& files() { return m_files; }
     // The host's addresses as the test sets them (127.0.0.1 unless changed).
     FakeAddressTable& addressTable() { return m_fakeAddresses; }
     QString databasePath() const { return m_platform.databasePath; }
@@ -144,7 +170,7 @@ private:
     FakeMessageBoxes m_boxes;
     MemorySettings m_settings;
     RecordingExit m_exit;
-    SystemFileSystem m_files;
+    RecordingFileSystem m_files;
     std::unique_ptr<UdpEndpointFactory> m_udp;
     std::unique_ptr<IcmpEcho> m_icmp;
     std::unique_ptr<ArpResolver> m_arp;

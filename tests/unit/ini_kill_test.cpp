@@ -69,7 +69,7 @@ std::string upper(std::string text) {
 
 // --- Operations -----------------------------------------------------------------------------
 
-enum class OpKind { Write, DeleteKey, RenameKey, RenameSection };
+enum class OpKind { Write, WriteRecord, DeleteKey, RenameKey, RenameSection };
 
 struct Op {
     OpKind kind = OpKind::Write;
@@ -77,6 +77,7 @@ struct Op {
     std::string key;   // RenameSection: unused
     std::string other; // RenameKey: new key; RenameSection: new section
     std::string value;
+    std::vector<std::pair<std::string, std::string>> record; // WriteRecord: its keys
 };
 
 // The same seed gives the same operations in the writer and in the parent's model.
@@ -100,7 +101,15 @@ public:
         const std::size_t keys = keyPoolSize(op.section);
         const std::size_t key = pick(keys);
         op.key = anyCase(keyName(key));
-        if (roll < 62) {
+        if (roll < 24) {
+            // A whole record: every key of the pool in one store, all or none after a kill.
+            op.kind = OpKind::WriteRecord;
+            for (std::size_t k = 0; k < keys; ++k) {
+                op.record.emplace_back(anyCase(keyName(k)), op.section == kBulk
+                                                                ? text(200 + pick(300))
+                                                                : text(pick(17)));
+            }
+        } else if (roll < 62) {
             op.kind = OpKind::Write;
             op.value = op.section == kBulk ? text(200 + pick(500)) : text(pick(17));
         } else if (roll < 80) {
@@ -139,6 +148,8 @@ bool perform(const Op& op, const std::string& path) {
     switch (op.kind) {
     case OpKind::Write:
         return WriteToINI(op.section, op.key, op.value, path);
+    case OpKind::WriteRecord:
+        return WriteRecordToINI(op.section, op.record, path);
     case OpKind::DeleteKey:
         return DeleteIniKey(op.section, op.key, path);
     case OpKind::RenameKey:
@@ -218,6 +229,11 @@ void applyOp(Model& model, const Op& op) {
     switch (op.kind) {
     case OpKind::Write:
         put(model, op.section, upper(op.key), op.value);
+        break;
+    case OpKind::WriteRecord:
+        for (const auto& [key, value] : op.record) {
+            put(model, op.section, upper(key), value);
+        }
         break;
     case OpKind::DeleteKey:
         if (s != nullptr) {

@@ -1,7 +1,10 @@
 #include "database/core/ini_store.h"
 
+#include "database/core/ini_file.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrova {
@@ -420,15 +424,61 @@ TEST_F(IniStoreTest, RenameSectionToItsOwnNameInOtherCaseKeepsTheEntries) {
     EXPECT_EQ(fileText(), "[Abc]\nip=1\n");
 }
 
-TEST_F(IniStoreTest, RenameSectionCopiesOnlyTheEntriesThatFitTheListing) {
+// Copying what the listing holds and deleting the old section would lose the entries it cut.
+TEST_F(IniStoreTest, RenameSectionWhoseListingIsCutChangesNothing) {
     std::string text = "[OLD]\n";
-    for (int i = 10; i < 50; ++i) {
-        text += "k" + std::to_string(i) + "=" + std::string(16, 'v') + "\n";
+    for (int i = 10; i < 40; ++i) {
+        text += "k" + std::to_string(i) + "=" + std::string(30, 'v') + "\n";
     }
     putFile(text);
-    EXPECT_TRUE(RenameIniSection("OLD", "NEW", m_path));
-    EXPECT_EQ(GetSectionKeyCount("OLD", m_path), 0);
-    EXPECT_EQ(GetSectionKeyCount("NEW", m_path), 35);
+    EXPECT_FALSE(RenameIniSection("OLD", "NEW", m_path));
+    EXPECT_EQ(fileText(), text);
+}
+
+// --- Whole records --------------------------------------------------------------------------
+
+struct RecordCase {
+    const char* name;
+    std::string before; // "<missing>": no file
+};
+
+class IniRecordTest : public IniStoreTest, public ::testing::WithParamInterface<RecordCase> {};
+
+// The file after a record is byte for byte the one that key-by-key writes leave.
+TEST_P(IniRecordTest, RecordLeavesTheFileThatItsKeysWrittenOneByOneLeave) {
+    const std::vector<std::pair<std::string, std::string>> record{
+        {"name", "TX SITE         "}, {"ip", "10.0.0.7"}, {"bad=key", "x"}, {"Role", "2"},
+        {"ip", "10.0.0.8"},           {"llo", ""}};
+    const auto start = [&] {
+        std::error_code ec;
+        fs::remove(m_path, ec);
+        if (GetParam().before != "<missing>") {
+            putFile(GetParam().before);
+        }
+    };
+    start();
+    for (const auto& [key, value] : record) {
+        WriteToINI("001A2B3C4D5E", key, value, m_path);
+    }
+    const std::string keyByKey = fileText();
+    start();
+    EXPECT_FALSE(WriteRecordToINI("001A2B3C4D5E", record, m_path)); // "bad=key" is refused
+    EXPECT_EQ(fileText(), keyByKey);
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniRecordTest,
+    ::testing::Values(RecordCase{"Missing", "<missing>"}, RecordCase{"Empty", ""},
+                      RecordCase{"OtherSections", "[A]\nIP=1\n\n[B]\nx=2\n"},
+                      RecordCase{"SameSectionHalfThere",
+                                 "[001a2b3c4d5e]\r\nip=old\r\nsn=9\r\n[Z]\r\nq=1\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniStoreTest, FlushOfTheDatabaseSucceedsOnlyForAFileThatIsThere) {
+    EXPECT_FALSE(ini::flushToDisk(m_path));
+    putFile("[A]\nIP=1\n");
+    EXPECT_TRUE(ini::flushToDisk(m_path));
 }
 
 // --- Failed writes --------------------------------------------------------------------------
@@ -488,6 +538,59 @@ TEST_F(IniStoreTest, StaleTemporaryFromAKilledWriterIsIgnored) {
     ASSERT_TRUE(WriteToINI("A", "ip", "2", m_path));
     EXPECT_EQ(ReadFromINI("A", "ip", m_path, ""), "2");
     EXPECT_EQ(strayFiles(), std::vector<std::string>{stale.filename().string()});
+}
+
+// The rename needs only the folder's write right; a file its user may not write must still stay.
+TEST_F(IniStoreTest, FileItsUserMayNotWriteIsNotReplaced) {
+    const std::string before = "[A]\nIP=1\n";
+    putFile(before);
+    fs::permissions(m_path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    bool written = true;
+    if (::geteuid() == 0) {
+        // Root may write any file: the writer runs as an unprivileged user in a folder it may
+        // write, on a file owned by root.
+        fs::permissions(m_dir, fs::perms::all);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(!dropped ? 2 : WriteToINI("A", "ip", "2", m_path) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "cannot become an unprivileged user";
+        written = WEXITSTATUS(status) == 1;
+    } else {
+        written = WriteToINI("A", "ip", "2", m_path);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(fs::status(m_path).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+TEST_F(IniStoreTest, RewriteKeepsTheFilesGroupWhereAllowed) {
+    gid_t other = 65534;
+    if (::geteuid() != 0) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+        ::getgroups(static_cast<int>(groups.size()), groups.data());
+        const auto it =
+            std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+        if (it == groups.end()) {
+            GTEST_SKIP() << "the user belongs to no second group";
+        }
+        other = *it;
+    }
+    putFile("[A]\nIP=1\n");
+    ASSERT_EQ(::chown(m_path.c_str(), static_cast<uid_t>(-1), other), 0);
+    fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(WriteToINI("A", "ip", "2", m_path));
+    struct stat st {};
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, other);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(IniStoreTest, RewriteKeepsTheFilesPermissionsAndSymbolicLink) {

@@ -81,6 +81,7 @@ public:
         }
         return m_real.createEmpty(path, error);
     }
+    bool flush(const QString& path) override { return m_real.flush(path); }
 
 private:
     SystemFileSystem m_real;
@@ -111,10 +112,21 @@ void DiscoveryTest::encoderAndDecoderAreListed() {
     nms.arp.add(QStringLiteral("127.0.0.2"), kEncoderMac);
     nms.arp.add(QStringLiteral("127.0.0.3"), kDecoderMac);
 
+    // The records are on the disk before the list shows them.
+    int nodesAtFlush = -1;
+    QString fileAtFlush;
+    nms.tp.files().onFlush([&](const QString&) {
+        nodesAtFlush = nms.c().TreeView1->topLevelItemCount();
+        fileAtFlush = nms.tp.readDatabase();
+    });
+
     QElapsedTimer clock;
     clock.start();
     nms.w().Auto_Discover();
     QVERIFY(clock.elapsed() >= 2500); // Qt's coarse timers may fire a little early
+    QCOMPARE(nms.tp.files().flushed(), QStringList{nms.tp.databasePath()});
+    QCOMPARE(nodesAtFlush, 0);
+    QCOMPARE(fileAtFlush, nms.tp.readDatabase());
 
     // One paging request, 32 bytes, to the limited broadcast address.
     QCOMPARE(nms.udp.sent.size(), 1);

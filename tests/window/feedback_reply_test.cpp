@@ -112,6 +112,7 @@ class FeedbackReplyTest : public QObject {
 private Q_SLOTS:
     void confirmations_data();
     void confirmations();
+    void confirmedValuesAreOnDiskBeforeTheSuccessBox();
     void remoteOfAUnicastEncoder();
     void typedNameMatchesPaddedName_data();
     void typedNameMatchesPaddedName();
@@ -210,6 +211,31 @@ void FeedbackReplyTest::confirmations() {
     QCOMPARE(f.nms.value(kSection, "sn"), QStringLiteral("4242"));
     QCOMPARE(f.c().lblSerialNumber->text(), QStringLiteral("4242"));
     QCOMPARE(f.c().lblVersion->text(), QStringLiteral("3.5"));
+}
+
+// A power cut after the operator read "saved" must not lose what was saved.
+void FeedbackReplyTest::confirmedValuesAreOnDiskBeforeTheSuccessBox() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.markStoredValues();
+    f.c().txtElementName->setText(QStringLiteral("NEW NAME"));
+    f.element.state.name = QStringLiteral("NEW NAME");
+    int boxesAtFlush = -1;
+    QString fileAtFlush;
+    f.nms.tp.files().onFlush([&](const QString&) {
+        boxesAtFlush = static_cast<int>(f.boxes().shown().size());
+        fileAtFlush = f.nms.tp.readDatabase();
+    });
+    f.boxes().expect(BoxAnswer::Ok);
+    f.answer(1);
+
+    QCOMPARE(f.boxes().texts(), QStringList{QStringLiteral(
+                                    "New configuration has been sucessfuly saved and loaded!")});
+    QCOMPARE(f.nms.tp.files().flushed(), QStringList{f.nms.tp.databasePath()});
+    QCOMPARE(boxesAtFlush, 0);
+    QVERIFY(fileAtFlush.contains(QStringLiteral("NAME=NEW NAME        \n")));
+    QVERIFY2(!fileAtFlush.contains(QStringLiteral("=old")), qPrintable(fileAtFlush));
+    QCOMPARE(fileAtFlush, f.nms.tp.readDatabase());
 }
 
 void FeedbackReplyTest::remoteOfAUnicastEncoder() {

@@ -43,6 +43,19 @@ struct Fixture {
     }
 };
 
+// A level request to the selected element must reach it from port 2976 of 127.0.0.1.
+void sendLevelRequestFrom127001(Fixture& f) {
+    QUdpSocket element;
+    QVERIFY(element.bind(QHostAddress(QStringLiteral("127.0.0.2")), CONTROL_UDP_PORT));
+    QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
+                                          NmsEndpoint::fatalText(104)));
+    QTRY_VERIFY(element.hasPendingDatagrams());
+    const QNetworkDatagram datagram = element.receiveDatagram();
+    QCOMPARE(datagram.data(), QByteArray("VOL"));
+    QCOMPARE(datagram.senderPort(), int(NMS_UDP_PORT));
+    QCOMPARE(datagram.senderAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+}
+
 } // namespace
 
 class NmsEndpointTest : public QObject {
@@ -52,6 +65,8 @@ private Q_SLOTS:
     void dispatchByLength();
     void strangerIsIgnored();
     void sendsLeaveFromPort2976ToTheStoredAddress();
+    void sendBindsOnlyWhereNeeded_data();
+    void sendBindsOnlyWhereNeeded();
     void emptyDestinationSendsNothing();
     void portHeldByAnotherProgramIsFatal_data();
     void portHeldByAnotherProgramIsFatal();
@@ -109,18 +124,39 @@ void NmsEndpointTest::strangerIsIgnored() {
 
 void NmsEndpointTest::sendsLeaveFromPort2976ToTheStoredAddress() {
     Fixture f;
-    QUdpSocket element;
-    QVERIFY(element.bind(QHostAddress(QStringLiteral("127.0.0.2")), CONTROL_UDP_PORT));
-    QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                          NmsEndpoint::fatalText(104)));
-    QTRY_VERIFY(element.hasPendingDatagrams());
-    const QNetworkDatagram datagram = element.receiveDatagram();
-    QCOMPARE(datagram.data(), QByteArray("VOL"));
-    QCOMPARE(datagram.senderPort(), int(NMS_UDP_PORT));
-    QCOMPARE(datagram.senderAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+    sendLevelRequestFrom127001(f);
     // The destination is set anew before every send.
     QCOMPARE(f.w.endpoint().udpClient().remoteHost(), QStringLiteral("127.0.0.2"));
     QCOMPARE(f.w.endpoint().udpClient().remotePort(), CONTROL_UDP_PORT);
+}
+
+void NmsEndpointTest::sendBindsOnlyWhereNeeded_data() {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("still bound") << "bound";
+    QTest::newRow("closed") << "closed";
+    QTest::newRow("bound on another address") << "other";
+}
+
+// Every send leaves from port 2976 of the chosen address; an endpoint already bound there is
+// not closed for it, so a datagram waiting in it is not lost.
+void NmsEndpointTest::sendBindsOnlyWhereNeeded() {
+    QFETCH(QString, state);
+    Fixture f;
+    if (state == QLatin1String("closed")) {
+        f.w.endpoint().close();
+    } else if (state == QLatin1String("other")) {
+        QVERIFY(f.w.endpoint().rebind(QStringLiteral("127.0.0.5")));
+    }
+    QSignalSpy feedbackSpy(&f.w.endpoint(), &NmsEndpoint::feedbackArrived);
+    if (state == QLatin1String("bound")) {
+        f.element.writeDatagram(datagramFrom127002(10), QHostAddress(QStringLiteral("127.0.0.1")),
+                                NMS_UDP_PORT);
+        QTest::qSleep(20); // in the socket's buffer, not yet read: no event loop ran
+    }
+    sendLevelRequestFrom127001(f);
+    if (state == QLatin1String("bound")) {
+        QTRY_COMPARE(feedbackSpy.size(), 1);
+    }
 }
 
 void NmsEndpointTest::emptyDestinationSendsNothing() {

@@ -11,9 +11,10 @@ namespace kestrova::ini {
 
 namespace {
 
-// No fsync, chosen by bench/ini_bench: a discovery's 1026 writes into a 57-element file took
-// 164 ms on a quiet disk without it and 0.5 s to 10 s with it. The rename alone already keeps a
-// reader from ever seeing half a file, and ext4 starts writing the new data out at the rename.
+// No fsync per write, chosen by bench/ini_bench: a discovery's 1026 writes into a 57-element
+// file took 164 ms on a quiet disk without it and 0.5 s to 10 s with it. The rename alone keeps a
+// reader from ever seeing half a file; callers make their data durable where the operator relies
+// on it with one flushToDisk per operation.
 bool g_syncBeforeRename = false;
 
 bool writeAll(int fd, std::string_view data) {
@@ -42,14 +43,28 @@ std::string resolveTarget(const std::string& path) {
     return path;
 }
 
-mode_t modeForNewFile(const std::string& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        return st.st_mode & 07777;
+// A replacement takes over the old file's owner and group where the system allows it, then its
+// permission bits (after the owner change, which may clear set-id bits); a new file gets the
+// mode the umask leaves.
+bool takeOverAttributes(int fd, const struct stat* old) {
+    if (old == nullptr) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return ::fchmod(fd, 0666 & ~mask) == 0;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    }
+    return ::fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+bool fsyncPath(const char* path, int flags) {
+    const int fd = ::open(path, flags | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
 }
 
 } // namespace
@@ -83,6 +98,10 @@ ReadStatus readWholeFile(const std::string& path, std::string& content) {
             break;
         }
         used += static_cast<std::size_t>(n);
+        // A regular file read short of the room it was given has ended: no read for the end.
+        if (S_ISREG(st.st_mode) && used < content.size()) {
+            break;
+        }
     }
     ::close(fd);
     content.resize(used);
@@ -99,11 +118,18 @@ bool writeFileAtomically(const std::string& path, std::string_view content) {
     }
     std::string temp = target.substr(0, nameStart) + "." + base + ".tmp-XXXXXX";
 
+    // The rename needs only the folder's write right: a file its user may not write would be
+    // replaced all the same, so such a file is left as it is and the write fails.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return false;
+    }
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    bool ok = ::fchmod(fd, modeForNewFile(target)) == 0 && writeAll(fd, content);
+    bool ok = takeOverAttributes(fd, exists ? &old : nullptr) && writeAll(fd, content);
     if (ok && g_syncBeforeRename) {
         ok = ::fsync(fd) == 0;
     }
@@ -115,6 +141,14 @@ bool writeFileAtomically(const std::string& path, std::string_view content) {
         ::unlink(temp.c_str());
     }
     return ok;
+}
+
+bool flushToDisk(const std::string& path) {
+    const std::string target = resolveTarget(path);
+    const std::size_t nameStart = target.rfind('/') + 1;
+    const std::string folder = nameStart == 0 ? std::string(".") : target.substr(0, nameStart);
+    // The file's data first, then the folder entry that the last rename changed.
+    return fsyncPath(target.c_str(), 0) && fsyncPath(folder.c_str(), O_DIRECTORY);
 }
 
 void setSyncBeforeRename(bool on) {

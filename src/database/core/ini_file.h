@@ -14,9 +14,15 @@ ReadStatus readWholeFile(const std::string& path, std::string& content);
 // Writes content to a new temporary file ".<name>.tmp-XXXXXX" in the target's folder and renames
 // it over the target, so a reader sees either the old file or the new one, never a part. On any
 // failure the temporary file is removed, the target is left as it was and false comes back.
-// A target that is a symbolic link has the file it points to replaced, and the link kept.
+// A target that is a symbolic link has the file it points to replaced, and the link kept. The
+// replacement keeps the target's permission bits (and owner and group where allowed); a target
+// its user may not write is not replaced.
 // A temporary left behind by a killed writer is never read, and no later write reuses its name.
 bool writeFileAtomically(const std::string& path, std::string_view content);
+
+// Puts the file's current content and its folder entry on the disk (fsync of both), so that it
+// survives a power cut. One call after a series of writes covers them all. False on failure.
+bool flushToDisk(const std::string& path);
 
 // Whether each replacement is flushed to the disk (fsync) before the rename. Off by default: see
 // ini_file.cpp for the measurements. Exposed for the benchmark that compares the two.

@@ -138,8 +138,8 @@ std::string listingPiece(std::string_view text) {
     return piece;
 }
 
-// The entries of the first section of that name, cut to the listing buffer.
-std::vector<std::string> sectionListing(const Document& doc, std::string_view section) {
+// The entries of the first section of that name, whole.
+std::vector<std::string> sectionPieces(const Document& doc, std::string_view section) {
     std::vector<std::string> pieces;
     const std::size_t header = doc.findSection(ini::trimBlanks(section));
     if (header != ini::npos) {
@@ -150,7 +150,16 @@ std::vector<std::string> sectionListing(const Document& doc, std::string_view se
             }
         }
     }
-    return ini::cutListing(pieces, kListingBuffer);
+    return pieces;
+}
+
+// Whether the pieces, each with its NUL, and the closing NUL fit the buffer.
+bool fitsListing(const std::vector<std::string>& pieces, std::size_t bufferSize) {
+    std::size_t used = 1;
+    for (const std::string& piece : pieces) {
+        used += piece.size() + 1;
+    }
+    return used <= bufferSize;
 }
 
 std::vector<std::string> sectionEntries(const std::string& strSection,
@@ -230,6 +239,31 @@ bool WriteToINI(const std::string& strSection, const std::string& strkey,
         break;
     }
     return ini::writeFileAtomically(strfullpath, doc.serialize());
+}
+
+bool WriteRecordToINI(const std::string& strSection,
+                      const std::vector<std::pair<std::string, std::string>>& entries,
+                      const std::string& strfullpath) {
+    Document doc;
+    if (doc.load(strfullpath) == LoadResult::Failed) {
+        return false;
+    }
+    // Key by key as WriteToINI would store them: a refused key is skipped, the others stored.
+    bool changed = false;
+    bool allStored = true;
+    for (const auto& [key, value] : entries) {
+        switch (setValue(doc, strSection, key, value)) {
+        case SetResult::Refused:
+            allStored = false;
+            break;
+        case SetResult::Unchanged:
+            break;
+        case SetResult::Changed:
+            changed = true;
+            break;
+        }
+    }
+    return save(doc, strfullpath, changed) && allStored;
 }
 
 bool DeleteIniSection(const std::string& strSection, const std::string& strfullpath) {
@@ -324,9 +358,14 @@ bool RenameIniSection(const std::string& strSection, const std::string& strNewSe
         return save(doc, strfullpath, changed);
     }
 
+    // A listing cut by its buffer would move only part of the section and delete the rest.
+    const std::vector<std::string> pieces = sectionPieces(doc, oldName);
+    if (!fitsListing(pieces, kListingBuffer)) {
+        return false;
+    }
     bool complete = true;
     bool changed = false;
-    for (const std::string& piece : sectionListing(doc, oldName)) {
+    for (const std::string& piece : ini::cutListing(pieces, kListingBuffer)) {
         const std::size_t eq = piece.find('=');
         if (eq == std::string::npos ||
             setValue(doc, newName, std::string_view(piece).substr(0, eq),

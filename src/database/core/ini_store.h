@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrova {
@@ -20,6 +21,13 @@ std::string ReadFromINI(const std::string& strSection, const std::string& strkey
 bool WriteToINI(const std::string& strSection, const std::string& strkey,
                 const std::string& strkeyvalue, const std::string& strfullpath);
 
+// All entries of one record in one rewrite: the file afterwards is the one that WriteToINI of
+// each entry in turn would leave, but no reader or crash ever sees part of the record. False
+// when the file could not be written or an entry was refused (the others are stored).
+bool WriteRecordToINI(const std::string& strSection,
+                      const std::vector<std::pair<std::string, std::string>>& entries,
+                      const std::string& strfullpath);
+
 bool DeleteIniSection(const std::string& strSection, const std::string& strfullpath);
 bool DeleteIniKey(const std::string& strSection, const std::string& strKeyname,
                   const std::string& strfullpath);
@@ -30,7 +38,8 @@ std::int32_t GetLongFromINI(const std::string& strSection, const std::string& st
                             const std::string& strfullpath, std::int32_t lngDefault);
 void RenameIniKey(const std::string& strSection, const std::string& strKeyname,
                   const std::string& strNewKeyname, const std::string& strfullpath);
-// Returns false when an entry without "=" stops the copy (the old section is then kept).
+// Returns false when an entry without "=" stops the copy (the old section is then kept), and
+// when the section's entries do not fit the listing (nothing is then changed).
 bool RenameIniSection(const std::string& strSection, const std::string& strNewSection,
                       const std::string& strfullpath);
 // Appends (never clears) the section names, in file order, within the 750-character listing.
