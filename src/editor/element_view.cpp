@@ -150,6 +150,7 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
     applyLayout();
     routingReaction();
     c.cmdPing->setText(QStringLiteral("<Click to test>"));
+    Q_EMIT panelLoaded();
 }
 
 void ElementView::applyLayout() {
@@ -253,6 +254,7 @@ void ElementView::Clear_Element_View() {
     for (QComboBox* list : {c.cmbAudioInput, c.cmbAudioType, c.cmbAudioTX}) {
         list->setCurrentIndex(-1);
     }
+    Q_EMIT panelLoaded();
 }
 
 } // namespace kestrova

@@ -282,6 +282,7 @@ void FeedbackProcessor::replyPart() {
 
     // 16.
     if (!m_mismatch) {
+        Q_EMIT configurationConfirmed();
         m_main.showMessage(
             BoxIcon::Information,
             QStringLiteral("New configuration has been sucessfuly saved and loaded!"),
