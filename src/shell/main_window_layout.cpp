@@ -134,11 +134,11 @@ void MainWindow::buildWindow() {
     treeLayout->addWidget(c.TreeView1);
     c.lstHidden = named(new QListWidget(c.frmTreeView), "lstHidden");
     c.lstHidden->setVisible(false);
-    top->addWidget(c.frmTreeView, 1);
+    top->addWidget(c.frmTreeView, 0);
 
     auto* rightSide = new QVBoxLayout;
-    // The element list keeps its width share; the form and the diagnostics take the rest.
-    top->addLayout(rightSide, 2);
+    // The element list keeps its natural width; the form and the diagnostics take the rest.
+    top->addLayout(rightSide, 1);
 
     // Element properties.
     c.frmProperties =

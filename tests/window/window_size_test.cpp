@@ -1,48 +1,212 @@
-// The main window at 1.5x scale, as on a 1366x768 laptop screen: its minimum size, how it takes
-// extra room, that a role switch does not move its width, and that its size and position come
-// back at the next start only when they fit a present screen.
+// The main window on a 1366x768 screen at 150 % (QT_SCALE_FACTOR=1.5, set before the
+// application starts): its minimum size, where extra room goes, a role switch that leaves the
+// width alone, and its size and position kept per user, used again only where they fit.
 
 #include "window/editor_window_fixture.h"
 
-#include <QDebug>
+#include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QScreen>
+#include <QTemporaryDir>
 
 using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
 
+const QString kEncoder = QStringLiteral("00:11:22:33:44:01");
+const QString kDecoder = QStringLiteral("00:11:22:33:44:02");
+const QString kUnknown = QStringLiteral("00:11:22:33:44:03");
+
 const QString kDatabase = QStringLiteral(
     "[001122334401]\nname=STUDIO ENC\nip=127.0.0.81\nmask=255.255.255.0\ngw=127.0.0.254\n"
     "input=1\ntype=1\ntx=1\nrole=1\nmulti=239.1.2.3\nver=3.12\nsn=E0001\n"
     "[001122334402]\nname=SITE DEC\nip=127.0.0.82\nmask=255.255.255.0\ngw=127.0.0.254\n"
     "type=1\nrole=2\nmulti=239.1.2.3\natt=200\nbuf=8\nsdl=37\nsdt=43\nsdm=0\nsfn=1\nver=3.12\n"
-    "sn=D0001\n");
+    "sn=4294967295\n"
+    "[001122334403]\nname=ODD ONE\nip=10.0.0.3\nrole=7\nver=1.00\nsn=X0001\n");
+
+// The screen in device pixels, less what a desktop takes around a window at 150 %: a 32-pixel
+// top bar and a title bar of up to 37 pixels (both scaled), and the side borders.
+const QSize kLaptop(1366, 768);
+constexpr int kDesktopHeight = (32 + 37) * 3 / 2;
+constexpr int kBorders = 16;
+
+const QString kPlacementKey = QStringLiteral("Window Placement");
 
 } // namespace
 
 class WindowSizeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void probe();
+    void minimumSizeFitsTheLaptopScreen_data();
+    void minimumSizeFitsTheLaptopScreen();
+    void roleSwitchKeepsTheWidth_data();
+    void roleSwitchKeepsTheWidth();
+    void extraRoomGoesToTheFormAndDiagnostics();
+    void placementRestoredOnlyWhereItFits_data();
+    void placementRestoredOnlyWhereItFits();
+    void placementKeptAtClose();
+    void screenshot();
 };
 
-void WindowSizeTest::probe() {
+void WindowSizeTest::minimumSizeFitsTheLaptopScreen_data() {
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("nothing selected") << QString();
+    QTest::newRow("encoder") << kEncoder;
+    QTest::newRow("decoder") << kDecoder;
+}
+
+void WindowSizeTest::minimumSizeFitsTheLaptopScreen() {
+    QFETCH(QString, selected);
     EditorWindow ew(kDatabase);
-    qDebug() << "dpr" << ew.w().devicePixelRatio() << "min" << ew.w().minimumSizeHint()
-             << "hint" << ew.w().sizeHint() << "size" << ew.w().size();
-    qDebug() << "diag" << ew.c().frmDiagnostics->minimumSizeHint() << "props"
-             << ew.c().frmProperties->minimumSizeHint() << "tree"
-             << ew.c().frmTreeView->minimumSizeHint();
-    QVERIFY(ew.click(QStringLiteral("00:11:22:33:44:02")));
-    qDebug() << "decoder min" << ew.w().minimumSizeHint() << ew.w().size();
-    QVERIFY(ew.click(QStringLiteral("00:11:22:33:44:01")));
-    qDebug() << "encoder min" << ew.w().minimumSizeHint() << ew.w().size();
+    QCOMPARE(ew.w().devicePixelRatio(), 1.5);
+    if (!selected.isEmpty()) {
+        QVERIFY(ew.click(selected));
+    }
+    ew.w().resize(1, 1);
+    QTest::qWait(20);
+    const QSize device = ew.w().size() * ew.w().devicePixelRatio();
+    qInfo("minimum size at 1.5x: %dx%d device pixels", device.width(), device.height());
+    QVERIFY2(device.width() <= kLaptop.width() - kBorders,
+             qPrintable(QString::number(device.width())));
+    QVERIFY2(device.height() <= kLaptop.height() - kDesktopHeight,
+             qPrintable(QString::number(device.height())));
+}
+
+void WindowSizeTest::roleSwitchKeepsTheWidth_data() {
+    QTest::addColumn<QStringList>("selections");
+    QTest::addColumn<bool>("atMinimum");
+    const QStringList orders[] = {{kDecoder, kEncoder, kDecoder},
+                                  {kEncoder, kDecoder, kEncoder},
+                                  {kDecoder, kUnknown, kEncoder, kUnknown}};
+    for (const QStringList& order : orders) {
+        for (const bool atMinimum : {true, false}) {
+            QTest::addRow(
+                "%s%s",
+                qPrintable(
+                    order.join(QStringLiteral(" > ")).remove(QStringLiteral("00:11:22:33:44:"))),
+                atMinimum ? " at minimum" : " at first size")
+                << order << atMinimum;
+        }
+    }
+}
+
+void WindowSizeTest::roleSwitchKeepsTheWidth() {
+    QFETCH(QStringList, selections);
+    QFETCH(bool, atMinimum);
+    EditorWindow ew(kDatabase);
+    ew.w().resize(atMinimum ? QSize(1, 1) : ew.w().sizeHint());
+    QTest::qWait(20);
+    const int width = ew.w().width();
+    const int minimumWidth = ew.w().minimumSizeHint().width();
+    for (const QString& mac : selections) {
+        QVERIFY(ew.click(mac));
+        QTest::qWait(20);
+        QCOMPARE(ew.w().width(), width);
+        QCOMPARE(ew.w().minimumSizeHint().width(), minimumWidth);
+    }
+}
+
+void WindowSizeTest::extraRoomGoesToTheFormAndDiagnostics() {
+    EditorWindow ew(kDatabase);
+    QVERIFY(ew.click(kDecoder));
+    ew.w().resize(1, 1);
+    QTest::qWait(20);
+    const QSize tree = ew.c().frmTreeView->size();
+    const QSize form = ew.c().frmProperties->size();
+    const QSize diagnostics = ew.c().frmDiagnostics->size();
+    ew.w().resize(ew.w().size() + QSize(300, 150));
+    QTest::qWait(20);
+    // The width for the right side, the height for the form.
+    QVERIFY(ew.c().frmProperties->width() - form.width() >
+            ew.c().frmTreeView->width() - tree.width());
+    QCOMPARE(ew.c().frmDiagnostics->width() - diagnostics.width(),
+             ew.c().frmProperties->width() - form.width());
+    QVERIFY(ew.c().frmProperties->height() - form.height() >= 140);
+    QCOMPARE(ew.c().frmDiagnostics->height(), diagnostics.height());
+    // Nothing left empty under the diagnostics.
+    QWidget* central = ew.w().centralWidget();
+    QVERIFY(central->height() - ew.c().frmDiagnostics->geometry().bottom() < 20);
+}
+
+void WindowSizeTest::placementRestoredOnlyWhereItFits_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<bool>("maximized");
+    // The screen is 910x512 in the window's (scaled) pixels.
+    QTest::newRow("fits") << "20,30,880,460,0" << true << false;
+    QTest::newRow("fits, maximized") << "20,30,880,460,1" << true << true;
+    QTest::newRow("on a screen no longer there") << "1500,30,880,460,0" << false << false;
+    QTest::newRow("taller than the screen") << "0,0,880,600,0" << false << false;
+    QTest::newRow("smaller than the window's minimum") << "0,0,300,200,0" << false << false;
+    QTest::newRow("not written by this program") << "880x460+20+30" << false << false;
+}
+
+void WindowSizeTest::placementRestoredOnlyWhereItFits() {
+    QFETCH(QString, stored);
+    QFETCH(bool, restored);
+    QFETCH(bool, maximized);
+    TestPlatform tp;
+    tp.settings().setValue(kPlacementKey, stored);
+    MainWindow w(tp.platform());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (restored && !maximized) {
+        QCOMPARE(w.geometry(), QRect(20, 30, 880, 460));
+    } else if (!restored) {
+        QVERIFY(w.geometry() != QRect(20, 30, 880, 460));
+    }
+    QCOMPARE(w.isMaximized(), maximized);
+    if (restored && maximized) {
+        QCOMPARE(w.normalGeometry(), QRect(20, 30, 880, 460));
+    }
+}
+
+void WindowSizeTest::placementKeptAtClose() {
+    TestPlatform tp;
+    {
+        MainWindow w(tp.platform());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.setGeometry(12, 24, 870, 450);
+        QTest::qWait(20);
+        w.close();
+    }
+    QCOMPARE(tp.settings().value(kPlacementKey, QString()), QStringLiteral("12,24,870,450,0"));
+    MainWindow again(tp.platform());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.geometry(), QRect(12, 24, 870, 450));
+}
+
+// For a person to look at: <temp>/main-window-1.5x.png, the decoder shown at the minimum size
+// and with an unsaved edit.
+void WindowSizeTest::screenshot() {
+    EditorWindow ew(kDatabase);
+    QVERIFY(ew.click(kDecoder));
+    ew.w().resize(1, 1);
+    ew.c().txtElementName->setText(QStringLiteral("SITE DEC 2"));
+    ew.c().scrlBuffer->setFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    const QString path = QDir::tempPath() + QStringLiteral("/main-window-1.5x.png");
+    QVERIFY(ew.w().grab().save(path));
 }
 
 int main(int argc, char** argv) {
-    // As on a 1366x768 screen at 150 %: set before the application reads it.
+    // A 1366x768 screen at 150 %; the offscreen platform takes its screens from a file.
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366,)"
+                   R"( "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+        return 1;
+    }
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
     qputenv("QT_SCALE_FACTOR", "1.5");
     QApplication app(argc, argv);
     WindowSizeTest test;
