@@ -63,7 +63,6 @@ void holdWidth(QLabel* label, const QStringList& widestTexts, int atLeast = 0) {
         width = std::max(width, label->fontMetrics().horizontalAdvance(text));
     }
     label->setMinimumWidth(width);
-    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
 }
 
 QComboBox* dropDown(QWidget* parent, const char* name, const QStringList& entries) {
