@@ -6,9 +6,7 @@
 
 #include <QDir>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
