@@ -20,16 +20,6 @@ using namespace kestrova::testing;
 
 namespace {
 
-const QString kEncoder = QStringLiteral("00:11:22:33:44:01");
-const QString kDecoder = QStringLiteral("00:11:22:33:44:02");
-
-const QString kDatabase = QStringLiteral(
-    "[001122334401]\nname=STUDIO ENC\nip=127.0.0.81\nmask=255.255.255.0\ngw=127.0.0.254\n"
-    "input=1\ntype=1\ntx=1\nrole=1\nmulti=239.1.2.3\nver=3.12\nsn=E0001\n"
-    "[001122334402]\nname=SITE DEC\nip=127.0.0.82\nmask=255.255.255.0\ngw=127.0.0.254\n"
-    "type=1\nrole=2\nmulti=239.1.2.3\natt=200\nbuf=8\nsdl=37\nsdt=43\nsdm=0\nsfn=1\nver=3.12\n"
-    "sn=D0001\n");
-
 // The object names focus visits, pressing Tab `steps` times from the element list.
 QStringList tabChain(QWidget& window, QWidget* start, int steps) {
     start->setFocus(Qt::TabFocusReason);
@@ -60,7 +50,7 @@ void KeyboardTest::tabChainInReadingOrder_data() {
     const QStringList left = {"TreeView1",    "txtElementName", "txtElementIP",
                               "txtElementGW", "txtElementMask", "chkSFNEnabled"};
     // Disabled and hidden controls are passed over: the VLAN boxes always, the rest by role.
-    QTest::newRow("decoder") << kDecoder
+    QTest::newRow("decoder") << kSampleDecoder
                              << left + QStringList{"cmdAdjust",        "cmbSilDetMode",
                                                    "chkLowLatency",    "cmbAudioType",
                                                    "scrlAtten",        "txtRemoteIP",
@@ -69,7 +59,7 @@ void KeyboardTest::tabChainInReadingOrder_data() {
                                                    "cmdPing",          "cmdGetStats",
                                                    "Toolbar1_button1", "Toolbar1_button2",
                                                    "Toolbar1_button4", "TreeView1"};
-    QTest::newRow("encoder") << kEncoder
+    QTest::newRow("encoder") << kSampleEncoder
                              << left + QStringList{"chkLowLatency",    "cmbAudioType",
                                                    "cmbAudioInput",    "cmbAudioTX",
                                                    "txtRemoteIP",      "cmbNMSIPAddr",
@@ -82,7 +72,7 @@ void KeyboardTest::tabChainInReadingOrder_data() {
 void KeyboardTest::tabChainInReadingOrder() {
     QFETCH(QString, selected);
     QFETCH(QStringList, chain);
-    EditorWindow ew(kDatabase);
+    EditorWindow ew(kSampleDatabase);
     QVERIFY(ew.click(selected));
     QCOMPARE(tabChain(ew.w(), ew.c().TreeView1, static_cast<int>(chain.size()) - 1), chain);
     // Shift+Tab walks the same chain back.
@@ -91,8 +81,8 @@ void KeyboardTest::tabChainInReadingOrder() {
 }
 
 void KeyboardTest::focusRingOnBarsBoxesAndToolbar() {
-    EditorWindow ew(kDatabase);
-    QVERIFY(ew.click(kDecoder));
+    EditorWindow ew(kSampleDatabase);
+    QVERIFY(ew.click(kSampleDecoder));
     FocusRing& ring = ew.w().focusRing();
     QWidget* button1 = ew.c().Toolbar1->widgetForAction(ew.c().toolbarButton[1]);
     for (QWidget* ringed : std::initializer_list<QWidget*>{ew.c().scrlAtten, ew.c().chkLowLatency,
@@ -159,8 +149,8 @@ void KeyboardTest::keysTriggerTheirCommands() {
     QFETCH(QString, command);
     QFETCH(QString, boxTitle);
     QFETCH(QStringList, after);
-    EditorWindow ew(kDatabase);
-    QVERIFY(ew.click(kEncoder));
+    EditorWindow ew(kSampleDatabase);
+    QVERIFY(ew.click(kSampleEncoder));
     ew.c().txtElementName->setFocus(); // keys reach the window from inside a text box too
     QList<QAction*> actions = ew.w().findChildren<QAction*>();
     QList<std::shared_ptr<QSignalSpy>> spies;
@@ -202,7 +192,7 @@ void KeyboardTest::keysTriggerTheirCommands() {
 }
 
 void KeyboardTest::helpWindowNamesVersionKeysAndDatabase() {
-    EditorWindow ew(kDatabase);
+    EditorWindow ew(kSampleDatabase);
     QTest::keyClick(&ew.w(), Qt::Key_F1);
     auto* help = ew.w().findChild<QDialog*>(QStringLiteral("frmHelp"));
     QVERIFY(help && help->isVisible());

@@ -23,22 +23,10 @@ namespace {
 
 const QString kMac = QStringLiteral("00:1A:2B:3C:4D:5E");
 
+// With "Auto detect" routing, so the silence detector's bars can be edited.
 ElementState decoder() {
-    ElementState s;
-    s.ip = QStringLiteral("127.0.0.2");
-    s.mask = QStringLiteral("255.255.255.0");
-    s.gw = QStringLiteral("127.0.0.1");
-    s.remote = QStringLiteral("239.255.255.239");
-    s.type = 1;
-    s.tx = 1;
-    s.name = QStringLiteral("STUDIO");
-    s.role = 2;
-    s.serial = 4242;
-    s.buffer = 10;
-    s.atten = 20;
+    ElementState s = loopbackDecoder();
     s.silDetMode = 0;
-    s.silDetLevel = 37;
-    s.silDetTime = 43;
     return s;
 }
 

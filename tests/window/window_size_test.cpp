@@ -15,18 +15,6 @@ using namespace kestrova::testing;
 
 namespace {
 
-const QString kEncoder = QStringLiteral("00:11:22:33:44:01");
-const QString kDecoder = QStringLiteral("00:11:22:33:44:02");
-const QString kUnknown = QStringLiteral("00:11:22:33:44:03");
-
-const QString kDatabase = QStringLiteral(
-    "[001122334401]\nname=STUDIO ENC\nip=127.0.0.81\nmask=255.255.255.0\ngw=127.0.0.254\n"
-    "input=1\ntype=1\ntx=1\nrole=1\nmulti=239.1.2.3\nver=3.12\nsn=E0001\n"
-    "[001122334402]\nname=SITE DEC\nip=127.0.0.82\nmask=255.255.255.0\ngw=127.0.0.254\n"
-    "type=1\nrole=2\nmulti=239.1.2.3\natt=200\nbuf=8\nsdl=37\nsdt=43\nsdm=0\nsfn=1\nver=3.12\n"
-    "sn=4294967295\n"
-    "[001122334403]\nname=ODD ONE\nip=10.0.0.3\nrole=7\nver=1.00\nsn=X0001\n");
-
 // The screen in device pixels, less what a desktop takes around a window at 150 %: a 32-pixel
 // top bar and a title bar of up to 37 pixels (both scaled), and the side borders.
 const QSize kLaptop(1366, 768);
@@ -54,13 +42,13 @@ private Q_SLOTS:
 void WindowSizeTest::minimumSizeFitsTheLaptopScreen_data() {
     QTest::addColumn<QString>("selected");
     QTest::newRow("nothing selected") << QString();
-    QTest::newRow("encoder") << kEncoder;
-    QTest::newRow("decoder") << kDecoder;
+    QTest::newRow("encoder") << kSampleEncoder;
+    QTest::newRow("decoder") << kSampleDecoder;
 }
 
 void WindowSizeTest::minimumSizeFitsTheLaptopScreen() {
     QFETCH(QString, selected);
-    EditorWindow ew(kDatabase);
+    EditorWindow ew(kSampleDatabase);
     QCOMPARE(ew.w().devicePixelRatio(), 1.5);
     if (!selected.isEmpty()) {
         QVERIFY(ew.click(selected));
@@ -78,9 +66,9 @@ void WindowSizeTest::minimumSizeFitsTheLaptopScreen() {
 void WindowSizeTest::roleSwitchKeepsTheWidth_data() {
     QTest::addColumn<QStringList>("selections");
     QTest::addColumn<bool>("atMinimum");
-    const QStringList orders[] = {{kDecoder, kEncoder, kDecoder},
-                                  {kEncoder, kDecoder, kEncoder},
-                                  {kDecoder, kUnknown, kEncoder, kUnknown}};
+    const QStringList orders[] = {{kSampleDecoder, kSampleEncoder, kSampleDecoder},
+                                  {kSampleEncoder, kSampleDecoder, kSampleEncoder},
+                                  {kSampleDecoder, kSampleUnknown, kSampleEncoder, kSampleUnknown}};
     for (const QStringList& order : orders) {
         for (const bool atMinimum : {true, false}) {
             QTest::addRow(
@@ -96,7 +84,7 @@ void WindowSizeTest::roleSwitchKeepsTheWidth_data() {
 void WindowSizeTest::roleSwitchKeepsTheWidth() {
     QFETCH(QStringList, selections);
     QFETCH(bool, atMinimum);
-    EditorWindow ew(kDatabase);
+    EditorWindow ew(kSampleDatabase);
     ew.w().resize(atMinimum ? QSize(1, 1) : ew.w().sizeHint());
     QTest::qWait(20);
     const int width = ew.w().width();
@@ -110,8 +98,8 @@ void WindowSizeTest::roleSwitchKeepsTheWidth() {
 }
 
 void WindowSizeTest::extraRoomGoesToTheFormAndDiagnostics() {
-    EditorWindow ew(kDatabase);
-    QVERIFY(ew.click(kDecoder));
+    EditorWindow ew(kSampleDatabase);
+    QVERIFY(ew.click(kSampleDecoder));
     ew.w().resize(1, 1);
     QTest::qWait(20);
     const QSize tree = ew.c().frmTreeView->size();
@@ -184,8 +172,8 @@ void WindowSizeTest::placementKeptAtClose() {
 // For a person to look at: <temp>/main-window-1.5x.png, the decoder shown at the minimum size
 // and with an unsaved edit.
 void WindowSizeTest::screenshot() {
-    EditorWindow ew(kDatabase);
-    QVERIFY(ew.click(kDecoder));
+    EditorWindow ew(kSampleDatabase);
+    QVERIFY(ew.click(kSampleDecoder));
     ew.w().resize(1, 1);
     ew.c().txtElementName->setText(QStringLiteral("SITE DEC 2"));
     ew.c().scrlBuffer->setFocus(Qt::TabFocusReason);
