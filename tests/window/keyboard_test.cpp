@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +204,8 @@ void KeyboardTest::helpWindowNamesVersionKeysAndDatabase() {
           QStringLiteral("F10"), QStringLiteral("Ctrl+Q"), ew.tp.databasePath()}) {
         QVERIFY2(text.contains(expected), qPrintable(expected));
     }
+    // For a person to look at.
+    QVERIFY(help->grab().save(QDir::tempPath() + QStringLiteral("/help-window.png")));
     // A second F1 brings the same window forward.
     QTest::keyClick(&ew.w(), Qt::Key_F1);
     QCOMPARE(ew.w().findChildren<QDialog*>(QStringLiteral("frmHelp")).size(), 1);
