@@ -59,7 +59,6 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     connect(m_controls.cmdGetStats, &QPushButton::clicked, this, &MainWindow::openStatistics);
     connect(m_controls.cmdAdjust, &QPushButton::clicked, this, &MainWindow::openAdjust);
     buildKeys();
-    fitToScreen();
     restorePlacement();
 }
 

@@ -97,7 +97,6 @@ private:
     void buildWindow();
     void buildToolbar();
     void holdPropertiesWidth();
-    void fitToScreen();
     // Keys, Tab order and focus signs (main_window_keys.cpp).
     void buildKeys();
     void focusToolbar();

@@ -13,8 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -119,14 +117,8 @@ void MainWindow::buildWindow() {
     setWindowIcon(QIcon(QStringLiteral(":/kestrova/kestrova-nms.png")));
     buildToolbar();
 
-    // The panels scroll rather than push the window past a small screen (a large font or
-    // scale); where the screen has room they are shown whole (see fitToScreen).
-    auto* scroller = named(new QScrollArea(this), "scrPanels");
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setFocusPolicy(Qt::NoFocus); // not a stop of the Tab chain; it follows the focus
-    setCentralWidget(scroller);
-    auto* central = new QWidget(scroller);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
     auto* top = new QHBoxLayout(central);
 
     // Elements.
@@ -332,20 +324,6 @@ void MainWindow::buildWindow() {
     c.timerRemoteSent = named(new QTimer(this), "timerRemoteSent");
     c.timerRemoteSent->setInterval(3000);
     c.timerRemoteSent->setSingleShot(true);
-    scroller->setWidget(central);
-}
-
-// The whole window as its panels would have it, with the toolbar: its size is the one the
-// panels' own minimum and natural sizes ask for, but never more than the screen's free area
-// less a title bar and borders; beyond that the panels scroll.
-void MainWindow::fitToScreen() {
-    const auto* scroller = static_cast<QScrollArea*>(centralWidget());
-    const int toolbar = m_controls.Toolbar1->sizeHint().height();
-    const QSize room = screen()->availableGeometry().size() - QSize(16, 48);
-    const QSize minimum = scroller->widget()->minimumSizeHint() + QSize(0, toolbar);
-    const QSize natural = scroller->widget()->sizeHint() + QSize(0, toolbar);
-    setMinimumSize(minimum.boundedTo(room));
-    resize(natural.expandedTo(minimum).boundedTo(room));
 }
 
 // The encoder and decoder layouts show different controls in two rows; the frame takes the

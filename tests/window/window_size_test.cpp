@@ -7,10 +7,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScopeGuard>
-#include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -45,24 +41,13 @@ private Q_SLOTS:
 
 void WindowSizeTest::minimumSizeFitsTheLaptopScreen_data() {
     QTest::addColumn<QString>("selected");
-    QTest::addColumn<int>("pointSize"); // 0: the platform's font
-    QTest::newRow("nothing selected") << QString() << 0;
-    QTest::newRow("encoder") << kSampleEncoder << 0;
-    QTest::newRow("decoder") << kSampleDecoder << 0;
-    QTest::newRow("decoder, 11 pt") << kSampleDecoder << 11;
-    QTest::newRow("decoder, 14 pt") << kSampleDecoder << 14;
+    QTest::newRow("nothing selected") << QString();
+    QTest::newRow("encoder") << kSampleEncoder;
+    QTest::newRow("decoder") << kSampleDecoder;
 }
 
 void WindowSizeTest::minimumSizeFitsTheLaptopScreen() {
     QFETCH(QString, selected);
-    QFETCH(int, pointSize);
-    const QFont platformFont = QApplication::font();
-    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(platformFont); });
-    if (pointSize > 0) {
-        QFont larger = platformFont;
-        larger.setPointSize(pointSize);
-        QApplication::setFont(larger);
-    }
     EditorWindow ew(kSampleDatabase);
     QCOMPARE(ew.w().devicePixelRatio(), 1.5);
     if (!selected.isEmpty()) {
@@ -72,25 +57,10 @@ void WindowSizeTest::minimumSizeFitsTheLaptopScreen() {
     QTest::qWait(20);
     const QSize device = ew.w().size() * ew.w().devicePixelRatio();
     qInfo("minimum size at 1.5x: %dx%d device pixels", device.width(), device.height());
-    const auto* scroller = ew.w().findChild<QScrollArea*>(QStringLiteral("scrPanels"));
-    if (pointSize == 0) {
-        // Whole, with room for the desktop's bars.
-        QVERIFY2(device.width() <= kLaptop.width() - kBorders,
-                 qPrintable(QString::number(device.width())));
-        QVERIFY2(device.height() <= kLaptop.height() - kDesktopHeight,
-                 qPrintable(QString::number(device.height())));
-        QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
-        QCOMPARE(scroller->horizontalScrollBar()->maximum(), 0);
-    } else {
-        // Larger than the screen allows: the window stays on the screen and its panels scroll.
-        const QSize room = ew.w().screen()->availableGeometry().size() - QSize(16, 48);
-        QVERIFY(ew.w().width() <= room.width() && ew.w().height() <= room.height());
-        QVERIFY(scroller->verticalScrollBar()->maximum() > 0);
-        ew.c().cmdPing->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(ew.c().cmdPing, Qt::Key_Tab);
-        QCOMPARE(ew.w().focusWidget(), ew.c().cmdGetStats);
-        QVERIFY(!ew.c().cmdGetStats->visibleRegion().isEmpty());
-    }
+    QVERIFY2(device.width() <= kLaptop.width() - kBorders,
+             qPrintable(QString::number(device.width())));
+    QVERIFY2(device.height() <= kLaptop.height() - kDesktopHeight,
+             qPrintable(QString::number(device.height())));
 }
 
 void WindowSizeTest::roleSwitchKeepsTheWidth_data() {
