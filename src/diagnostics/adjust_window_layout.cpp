@@ -72,6 +72,8 @@ QWidget* AdjustWindow::buildAdjustments() {
     m_scrlAdditionalDelay->setSingleStep(1);
     m_scrlAdditionalDelay->setPageStep(100);
     m_scrlAdditionalDelay->setMinimumWidth(360);
+    // Scroll bars take no focus by default; this one belongs in the window's Tab chain.
+    m_scrlAdditionalDelay->setFocusPolicy(Qt::StrongFocus);
     grid->addWidget(m_scrlAdditionalDelay, 1, 0, 1, 3);
 
     m_cmdSet = button(group, "cmdSet", QStringLiteral("&Set"));

@@ -182,6 +182,7 @@ void ElementView::selectNode(QTreeWidgetItem* node) {
     applyLayout();
     routingReaction();
     c.cmdPing->setText(QStringLiteral("<Click to test>"));
+    Q_EMIT panelLoaded();
 }
 
 void ElementView::highlightShownElement() {
@@ -306,6 +307,7 @@ void ElementView::Clear_Element_View() {
     for (QComboBox* list : {c.cmbAudioInput, c.cmbAudioType, c.cmbAudioTX}) {
         list->setCurrentIndex(-1);
     }
+    Q_EMIT panelLoaded();
 }
 
 } // namespace kestrova

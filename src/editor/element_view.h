@@ -35,6 +35,10 @@ public:
     // layout switch, the same caption again does not.
     void setElementType(const QString& caption);
 
+Q_SIGNALS:
+    // The panel now shows a stored record as loaded (a selection) or nothing (clearing).
+    void panelLoaded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

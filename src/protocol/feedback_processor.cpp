@@ -291,6 +291,7 @@ void FeedbackProcessor::replyPart() {
     // 16. What the box reports as saved is on the disk before it shows.
     m_main.platform().files->flush(m_main.platform().databasePath);
     if (!m_mismatch) {
+        Q_EMIT configurationConfirmed();
         m_main.showMessage(
             BoxIcon::Information,
             QStringLiteral("New configuration has been sucessfuly saved and loaded!"),

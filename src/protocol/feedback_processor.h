@@ -23,6 +23,10 @@ public:
     // True while a run (and the records queued behind it) is being processed.
     bool isBusy() const { return m_running; }
 
+Q_SIGNALS:
+    // Every edited setting of the selected element was confirmed by its reply and stored.
+    void configurationConfirmed();
+
 private:
     struct Pending {
         QByteArray datagram;

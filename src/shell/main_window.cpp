@@ -58,6 +58,8 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     m_interfaces = std::make_unique<InterfaceSelection>(*this);
     connect(m_controls.cmdGetStats, &QPushButton::clicked, this, &MainWindow::openStatistics);
     connect(m_controls.cmdAdjust, &QPushButton::clicked, this, &MainWindow::openAdjust);
+    buildKeys();
+    restorePlacement();
 }
 
 MainWindow::~MainWindow() = default;
@@ -134,6 +136,7 @@ bool MainWindow::startUp(const QString& commandLine) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    savePlacement();
     m_endpoint->close();
     QMainWindow::closeEvent(event);
 }

@@ -7,6 +7,7 @@
 #include "shell/main_controls.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -18,10 +19,13 @@ class ConfigSender;
 class ElementList;
 class ElementView;
 class FeedbackProcessor;
+class FocusRing;
+class HelpWindow;
 class InterfaceSelection;
 class LevelMonitor;
 class NmsEndpoint;
 class PingButton;
+class UnsavedEdits;
 
 // Program version shown in the caption.
 constexpr int kVersionMajor = 3;
@@ -64,6 +68,8 @@ public:
     ConfigSender& configSender() { return *m_configSender; }
     PingButton& pingButton() { return *m_ping; }
     InterfaceSelection& interfaceSelection() { return *m_interfaces; }
+    UnsavedEdits& unsavedEdits() { return *m_unsavedEdits; }
+    FocusRing& focusRing() { return *m_focusRing; }
 
     // Operations other windows call.
     void Load_Config();
@@ -90,6 +96,14 @@ protected:
 private:
     void buildWindow();
     void buildToolbar();
+    void holdPropertiesWidth();
+    // Keys, Tab order and focus signs (main_window_keys.cpp).
+    void buildKeys();
+    void focusToolbar();
+    void showHelp();
+    // Size and position kept per user (main_window_placement.cpp).
+    void restorePlacement();
+    void savePlacement();
     void onToolbarButton(int index);
     DiagnosticsContext diagnosticsContext() const;
     void openStatistics();
@@ -105,6 +119,9 @@ private:
     std::unique_ptr<ConfigSender> m_configSender;
     std::unique_ptr<PingButton> m_ping;
     std::unique_ptr<InterfaceSelection> m_interfaces;
+    UnsavedEdits* m_unsavedEdits = nullptr;
+    FocusRing* m_focusRing = nullptr;
+    QPointer<HelpWindow> m_help;
 };
 
 } // namespace kestrova

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrova {
 
 namespace {
@@ -51,6 +53,16 @@ QLineEdit* textBox(QWidget* parent, const char* name, int maxLength) {
     auto* box = named(new QLineEdit(parent), name);
     box->setMaxLength(maxLength);
     return box;
+}
+
+// A label whose text changes at run time keeps one width, that of its widest text, so the
+// window neither grows nor jumps when the text changes.
+void holdWidth(QLabel* label, const QStringList& widestTexts, int atLeast = 0) {
+    int width = atLeast;
+    for (const QString& text : widestTexts) {
+        width = std::max(width, label->fontMetrics().horizontalAdvance(text));
+    }
+    label->setMinimumWidth(width);
 }
 
 QComboBox* dropDown(QWidget* parent, const char* name, const QStringList& entries) {
@@ -116,14 +128,16 @@ void MainWindow::buildWindow() {
     c.TreeView1->setHeaderHidden(true);
     c.TreeView1->setRootIsDecorated(false);
     c.TreeView1->setColumnCount(1);
-    c.TreeView1->setMinimumWidth(260);
+    // Narrow enough for a small screen at a large scale; long names scroll sideways.
+    c.TreeView1->setMinimumWidth(180);
     treeLayout->addWidget(c.TreeView1);
     c.lstHidden = named(new QListWidget(c.frmTreeView), "lstHidden");
     c.lstHidden->setVisible(false);
-    top->addWidget(c.frmTreeView, 1);
+    top->addWidget(c.frmTreeView, 0);
 
     auto* rightSide = new QVBoxLayout;
-    top->addLayout(rightSide, 2);
+    // The element list keeps its natural width; the form and the diagnostics take the rest.
+    top->addLayout(rightSide, 1);
 
     // Element properties.
     c.frmProperties =
@@ -229,9 +243,17 @@ void MainWindow::buildWindow() {
     c.cmbEncoders = named(new QComboBox(p), "cmbEncoders");
     c.cmbEncoders->addItem(QStringLiteral("<None>"));
     c.cmbEncoders->setVisible(false);
-    for (QLabel* value : {c.lblAttenDB, c.lblLatency, c.lblSilDetLevel, c.lblSilDetTime}) {
-        value->setMinimumWidth(64);
-    }
+    holdWidth(c.lblElementType,
+              {QStringLiteral("ENCODER"), QStringLiteral("DECODER"), QStringLiteral("UNKNOWN")});
+    holdWidth(c.lblVersion, {QStringLiteral("255.255")});
+    holdWidth(c.lblElementMAC, {QStringLiteral("DD:DD:DD:DD:DD:DD")});
+    holdWidth(c.lblSerialNumber, {QStringLiteral("4294967295")});
+    holdWidth(c.Label7, {QStringLiteral("Decoder IP:"), QStringLiteral("Multicast IP:")});
+    holdWidth(c.Label9, {QStringLiteral("Audio source:"), QStringLiteral("Audio atten:")});
+    holdWidth(c.lblAttenDB, {QStringLiteral("-120.5 dB")}, 64);
+    holdWidth(c.lblLatency, {QStringLiteral("112.5mS")}, 64);
+    holdWidth(c.lblSilDetLevel, {QStringLiteral("-49.8dBu")}, 64);
+    holdWidth(c.lblSilDetTime, {QStringLiteral("100.1Sec")}, 64);
 
     row = 0;
     auto right = [&](QLabel* label, QWidget* w, QWidget* extra = nullptr,
@@ -259,7 +281,10 @@ void MainWindow::buildWindow() {
     right(c.Label24, c.scrlSilDetLevel, c.lblSilDetLevel);
     right(c.Label26, c.scrlSilDetTime, c.lblSilDetTime);
     grid->addWidget(c.cmbEncoders, row, 4);
-    rightSide->addWidget(c.frmProperties);
+    // Extra height goes below the rows, inside the frame: the rows keep their spacing.
+    grid->setRowStretch(row + 1, 1);
+    rightSide->addWidget(c.frmProperties, 1);
+    holdPropertiesWidth();
 
     // Diagnostics.
     c.frmDiagnostics =
@@ -268,7 +293,8 @@ void MainWindow::buildWindow() {
     auto* diag = new QGridLayout(d);
     c.cmdPing = named(new QPushButton(QStringLiteral("<Click to test>"), d), "cmdPing");
     c.cmdPing->setToolTip(QStringLiteral("Test ping from NMS"));
-    c.cmdPing->setMinimumWidth(130);
+    // As wide as its widest caption, so a ping result does not move the row.
+    c.cmdPing->setMinimumWidth(c.cmdPing->sizeHint().width());
     c.cmdGetStats = named(new QPushButton(QStringLiteral("Get..."), d), "cmdGetStats");
     c.cmdGetStats->setToolTip(QStringLiteral("Fetch statistical counters"));
     c.cmdGetStats->setEnabled(false);
@@ -292,13 +318,29 @@ void MainWindow::buildWindow() {
     diag->addWidget(c.lblVolume, 0, 6);
     diag->setColumnStretch(7, 1);
     rightSide->addWidget(c.frmDiagnostics);
-    rightSide->addStretch();
 
     c.tmrVolume = named(new QTimer(this), "tmrVolume");
     c.tmrVolume->setInterval(50);
     c.timerRemoteSent = named(new QTimer(this), "timerRemoteSent");
     c.timerRemoteSent->setInterval(3000);
     c.timerRemoteSent->setSingleShot(true);
+}
+
+// The encoder and decoder layouts show different controls in two rows; the frame takes the
+// width of the wider layout, so a role switch never changes the window's width.
+void MainWindow::holdPropertiesWidth() {
+    MainControls& c = m_controls;
+    int widest = 0;
+    for (const bool decoder : {true, false}) {
+        c.cmbAudioInput->setVisible(!decoder);
+        c.cmbAudioTX->setVisible(!decoder);
+        c.scrlAtten->setVisible(decoder);
+        c.lblAttenDB->setVisible(decoder);
+        c.lblTxTypeFixed->setVisible(decoder);
+        c.frmProperties->layout()->invalidate();
+        widest = std::max(widest, c.frmProperties->minimumSizeHint().width());
+    }
+    c.frmProperties->setMinimumWidth(widest);
 }
 
 } // namespace kestrova

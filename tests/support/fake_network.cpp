@@ -149,6 +149,25 @@ QByteArray encodeFeedback(const ElementState& s) {
     return bytes;
 }
 
+ElementState loopbackDecoder() {
+    ElementState s;
+    s.ip = QStringLiteral("127.0.0.2");
+    s.mask = QStringLiteral("255.255.255.0");
+    s.gw = QStringLiteral("127.0.0.1");
+    s.remote = QStringLiteral("239.255.255.239");
+    s.type = 1;
+    s.tx = 1;
+    s.name = QStringLiteral("STUDIO");
+    s.role = 2;
+    s.serial = 4242;
+    s.buffer = 10;
+    s.atten = 20;
+    s.silDetMode = 1;
+    s.silDetLevel = 37;
+    s.silDetTime = 43;
+    return s;
+}
+
 QString databaseSection(const QString& mac, const ElementState& s, const QStringList& extraLines) {
     const bool decoder = s.role == 2;
     QStringList lines;

@@ -97,6 +97,9 @@ struct ElementState {
     quint8 lowLatency = 0;
 };
 
+// A decoder at 127.0.0.2 named "STUDIO", multicast, with routing "Force internal".
+ElementState loopbackDecoder();
+
 // The feedback record of a state: 54 bytes for a decoder (role 2), 45 bytes otherwise.
 QByteArray encodeFeedback(const ElementState& state);
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -517,6 +518,28 @@ private Q_SLOTS:
             QVERIFY(!child<QCheckBox>(window, "chkAutoServo")->isChecked());
             m_element->send(record({{Additional_Latency, 700}}));
             QTRY_COMPARE(child<QScrollBar>(window, "scrlAdditionalDelay")->value(), 7);
+        });
+    }
+
+    // The latency slider is in the window's Tab chain, in reading order, and keys move it.
+    void tabChainReachesTheSlider() {
+        AdjustWindow window(context());
+        driveWindow(window, [&] {
+            expectGetDel();
+            auto* slider = child<QScrollBar>(window, "scrlAdditionalDelay");
+            slider->setFocus(Qt::TabFocusReason);
+            QStringList chain{window.focusWidget()->objectName()};
+            for (int i = 0; i < 7; ++i) {
+                QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+                chain << window.focusWidget()->objectName();
+            }
+            QCOMPARE(chain, (QStringList{"scrlAdditionalDelay", "cmdSet", "chkAutoServo",
+                                         "chkAutoClear", "cmdRefresh", "chkAutoUpdate",
+                                         "cmdResetStats", "scrlAdditionalDelay"}));
+            // The element's replies move the slider too, so count the key's own step.
+            QSignalSpy steps(slider, &QAbstractSlider::actionTriggered);
+            QTest::keyClick(slider, Qt::Key_Right);
+            QCOMPARE(steps.size(), 1);
         });
     }
 };

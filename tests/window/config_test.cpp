@@ -32,22 +32,10 @@ const QString kTimedOut =
 
 // The decoder of the worked example, reached at 127.0.0.2.
 ElementState exampleDecoder() {
-    ElementState s;
-    s.ip = QStringLiteral("127.0.0.2");
-    s.mask = QStringLiteral("255.255.255.0");
+    ElementState s = loopbackDecoder();
     s.gw = QStringLiteral("192.168.1.1");
-    s.remote = QStringLiteral("239.255.255.239");
-    s.input = 0;
-    s.type = 1;
-    s.tx = 1;
-    s.name = QStringLiteral("STUDIO");
-    s.role = 2;
     s.serial = 123456;
-    s.buffer = 10;
-    s.atten = 20;
     s.silDetMode = 0;
-    s.silDetLevel = 37;
-    s.silDetTime = 43;
     return s;
 }
 

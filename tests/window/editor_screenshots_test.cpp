@@ -11,18 +11,6 @@
 using namespace kestrova;
 using namespace kestrova::testing;
 
-namespace {
-
-const QString kDatabase = QStringLiteral(
-    "[001122334401]\nname=STUDIO ENC\nip=127.0.0.81\nmask=255.255.255.0\ngw=127.0.0.254\n"
-    "input=1\ntype=1\ntx=1\nrole=1\nmulti=239.1.2.3\nver=3.12\nsn=E0001\n"
-    "[001122334402]\nname=SITE DEC\nip=127.0.0.82\nmask=255.255.255.0\ngw=127.0.0.254\n"
-    "type=1\nrole=2\nmulti=239.1.2.3\natt=200\nbuf=8\nsdl=37\nsdt=43\nsdm=0\nsfn=1\nver=3.12\n"
-    "sn=D0001\n"
-    "[001122334403]\nname=ODD ONE\nip=10.0.0\nrole=7\nver=1.00\nsn=X0001\n");
-
-} // namespace
-
 class EditorScreenshotsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -42,7 +30,7 @@ void EditorScreenshotsTest::render_data() {
 void EditorScreenshotsTest::render() {
     QFETCH(QStringList, clicks);
     QFETCH(QString, name);
-    EditorWindow ew(kDatabase);
+    EditorWindow ew(kSampleDatabase);
     ew.w().resize(ew.w().sizeHint());
     for (const QString& mac : clicks) {
         QVERIFY(ew.click(mac));

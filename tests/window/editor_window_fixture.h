@@ -17,6 +17,18 @@
 
 namespace kestrova::testing {
 
+// An encoder, an SFN decoder and an element of unknown role, by their MAC texts.
+inline const QString kSampleEncoder = QStringLiteral("00:11:22:33:44:01");
+inline const QString kSampleDecoder = QStringLiteral("00:11:22:33:44:02");
+inline const QString kSampleUnknown = QStringLiteral("00:11:22:33:44:03");
+inline const QString kSampleDatabase = QStringLiteral(
+    "[001122334401]\nname=STUDIO ENC\nip=127.0.0.81\nmask=255.255.255.0\ngw=127.0.0.254\n"
+    "input=1\ntype=1\ntx=1\nrole=1\nmulti=239.1.2.3\nver=3.12\nsn=E0001\n"
+    "[001122334402]\nname=SITE DEC\nip=127.0.0.82\nmask=255.255.255.0\ngw=127.0.0.254\n"
+    "type=1\nrole=2\nmulti=239.1.2.3\natt=200\nbuf=8\nsdl=37\nsdt=43\nsdm=0\nsfn=1\nver=3.12\n"
+    "sn=D0001\n"
+    "[001122334403]\nname=ODD ONE\nip=10.0.0\nrole=7\nver=1.00\nsn=X0001\n");
+
 class EditorWindow {
 public:
     explicit EditorWindow(const QString& database) {

@@ -25,22 +25,7 @@ const QString kSection = QStringLiteral("001A2B3C4D5E");
 const QString kCorrupted = QStringLiteral("\rFeedback is corrupted.");
 
 ElementState decoder() {
-    ElementState s;
-    s.ip = QStringLiteral("127.0.0.2");
-    s.mask = QStringLiteral("255.255.255.0");
-    s.gw = QStringLiteral("127.0.0.1");
-    s.remote = QStringLiteral("239.255.255.239");
-    s.type = 1;
-    s.tx = 1;
-    s.name = QStringLiteral("STUDIO");
-    s.role = 2;
-    s.serial = 4242;
-    s.buffer = 10;
-    s.atten = 20;
-    s.silDetMode = 1;
-    s.silDetLevel = 37;
-    s.silDetTime = 43;
-    return s;
+    return loopbackDecoder();
 }
 
 // The selected decoder at 127.0.0.2; MAC retrieval ticks every few milliseconds.

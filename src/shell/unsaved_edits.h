@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QLabel;
+
+namespace kestrova {
+
+class MainWindow;
+
+// A quiet sign on the properties frame's caption line while the form holds edits that differ
+// from the element as it was loaded or last confirmed; gone after a confirmed save, a new
+// selection or a clearing. The attenuation is left out: it is sent and stored as it moves.
+class UnsavedEdits : public QObject {
+    Q_OBJECT
+public:
+    explicit UnsavedEdits(MainWindow& main);
+    bool isShown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStringList formValues() const;
+    void takeBaseline();
+    void compare();
+    void placeMarker();
+
+    MainWindow& m_main;
+    QLabel* m_marker = nullptr;
+    QStringList m_baseline;
+    bool m_shown = false;
+};
+
+} // namespace kestrova
