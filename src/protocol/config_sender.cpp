@@ -1,10 +1,10 @@
 #include "protocol/config_sender.h"
 
-#include "editor/core/text_helpers.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/save_checks.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 
@@ -23,26 +23,18 @@ ConfigSender::ConfigSender(MainWindow& main) : m_main(main) {
 
 QString ConfigSender::failedCheck() const {
     const MainControls& c = m_main.controls();
-    if (c.lblElementMAC->text() == QStringLiteral("-")) {
-        return QStringLiteral("No Network Element selected!");
-    }
-    if (c.cmbAudioTX->currentIndex() < 0 || c.cmbAudioType->currentIndex() < 0 ||
-        c.cmbAudioInput->currentIndex() < 0) {
-        return QStringLiteral("Please verify that all audio fields are correct!");
-    }
-    if (c.txtElementName->text().isEmpty()) {
-        return QStringLiteral("Please verify that the name field is correct!");
-    }
-    for (const QLineEdit* field :
-         {c.txtElementIP, c.txtElementMask, c.txtElementGW, c.txtRemoteIP}) {
-        if (!Validate_IP(toEightBit(field->text()))) {
-            return QStringLiteral("Please verify that all IP fields are correct!");
-        }
-    }
-    if (!m_main.platform().files->exists(m_main.platform().databasePath)) {
-        return QStringLiteral("The local database in your computer, is corrupted!");
-    }
-    return {};
+    SaveCheckInput input;
+    input.elementSelected = c.lblElementMAC->text() != QStringLiteral("-");
+    input.audioInput = c.cmbAudioInput->currentIndex();
+    input.audioType = c.cmbAudioType->currentIndex();
+    input.txType = c.cmbAudioTX->currentIndex();
+    input.name = toEightBit(c.txtElementName->text());
+    input.ip = toEightBit(c.txtElementIP->text());
+    input.mask = toEightBit(c.txtElementMask->text());
+    input.gw = toEightBit(c.txtElementGW->text());
+    input.remote = toEightBit(c.txtRemoteIP->text());
+    input.databaseExists = m_main.platform().files->exists(m_main.platform().databasePath);
+    return fromEightBit(saveCheckFailure(input).value_or(std::string()));
 }
 
 void ConfigSender::Save_Changes() {
