@@ -51,7 +51,23 @@ struct Reply {
     QString lastCheckFailure;
 };
 
-Reply awaitReply(UdpSession& session, const std::string& storedIp) {
+// The window decodes every reply into one record that keeps, for an encoder's reply, the decoder
+// settings an earlier DECODER record left there, and stores them. The CLI has no earlier record:
+// it starts from the element's own stored settings, read with the element view's defaults.
+FeedbackRecord startingRecord(const RecordReader& read) {
+    const auto stored = [&](const char* key, const char* fallback, int fallbackNumber) {
+        return static_cast<std::uint8_t>(
+            std::clamp(storedInteger(read(key, fallback)).value_or(fallbackNumber), 0, 255));
+    };
+    FeedbackRecord record;
+    record.UDP_Response_Atten = stored("att", "0", 0);
+    record.UDP_Response_SilDet_Mode = stored("sdm", "0", 0);
+    record.UDP_Response_SilDet_Level = stored("sdl", "37", 37);
+    record.UDP_Response_SilDet_Time = stored("sdt", "43", 43);
+    return record;
+}
+
+Reply awaitReply(UdpSession& session, const std::string& storedIp, const FeedbackRecord& start) {
     Reply reply;
     const std::optional<Datagram> datagram = session.waitFor(
         [&](const Datagram& d) {
@@ -61,7 +77,7 @@ Reply awaitReply(UdpSession& session, const std::string& storedIp) {
                 !acceptFeedbackFrom(toEightBit(d.sender), data, length, storedIp)) {
                 return false;
             }
-            FeedbackRecord record;
+            FeedbackRecord record = start;
             Decode_Feedback(record, data, length);
             if (const auto failure = Check_Feedback(record)) {
                 reply.lastCheckFailure = fromEightBit(*failure);
@@ -187,7 +203,7 @@ int runSet(const QStringList& arguments) {
         reportError(element->label(), reason);
         return Failed;
     }
-    Reply reply = awaitReply(session, storedIp);
+    Reply reply = awaitReply(session, storedIp, startingRecord(read));
     if (!reply.record) {
         QString text = QStringLiteral("Waiting for a response from Network Element has timed "
                                       "out! Cannot save.");

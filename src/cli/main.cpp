@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral("3.5.1"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
-        QTextStream(stderr) << kUsage;
+        kestrova::cli::reportError(QStringLiteral("kestrova-cli"),
+                                   QStringLiteral("missing command (see kestrova-cli --help)"));
         return kestrova::cli::BadUsage;
     }
     const QString& command = arguments.front();
