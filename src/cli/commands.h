@@ -9,5 +9,7 @@ int runList(const QStringList& arguments);
 int runStats(const QStringList& arguments);
 int runSet(const QStringList& arguments);
 int runLevel(const QStringList& arguments);
+int runPing(const QStringList& arguments);
+int runDiscover(const QStringList& arguments);
 
 } // namespace kestrova::cli

@@ -20,6 +20,8 @@ const char* const kUsage =
     "  stats TARGET [--reset [--yes]]         the element's traffic and PTP counters\n"
     "  set TARGET key=value... [--dry-run]    change an element's configuration\n"
     "  level TARGET [--seconds N]             an encoder's audio level in dBFS\n"
+    "  ping TARGET [-c COUNT]                 ICMP echo with round-trip times\n"
+    "  discover [--wait SECONDS] [--write-db] the elements that answer a paging request\n"
     "\n"
     "Every command takes --help. Exit status: 0 success, 1 failed operation, 2 bad usage.\n";
 
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("stats"), kestrova::cli::runStats},
         {QStringLiteral("set"), kestrova::cli::runSet},
         {QStringLiteral("level"), kestrova::cli::runLevel},
+        {QStringLiteral("ping"), kestrova::cli::runPing},
+        {QStringLiteral("discover"), kestrova::cli::runDiscover},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

@@ -2,6 +2,7 @@
 
 #include "diagnostics/core/ping_status.h"
 #include "platform/arp_resolver.h"
+#include "platform/icmp_echo.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -32,12 +33,20 @@ std::optional<QString> resolveOnce(ArpResolver& resolver, quint32 destination) {
 
 } // namespace
 
-std::optional<QString> neighbourMac(const QString& address, int timeoutMs) {
+// The address in network byte order; 0 for text that is no IPv4 address.
+static quint32 networkOrder(const QString& address) {
     QHostAddress host;
     if (!host.setAddress(address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
+        return 0;
+    }
+    return htonl(host.toIPv4Address());
+}
+
+std::optional<QString> neighbourMac(const QString& address, int timeoutMs) {
+    const quint32 destination = networkOrder(address);
+    if (destination == 0) {
         return std::nullopt;
     }
-    const quint32 destination = htonl(host.toIPv4Address());
     const std::unique_ptr<ArpResolver> resolver = createSystemArpResolver();
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
@@ -51,6 +60,24 @@ std::optional<QString> neighbourMac(const QString& address, int timeoutMs) {
         QTimer::singleShot(kRetryMs, &pause, &QEventLoop::quit);
         pause.exec();
     }
+}
+
+} // namespace kestrova::cli
+
+namespace kestrova::cli {
+
+EchoOutcome echoOnce(const QString& address, int timeoutMs) {
+    const quint32 destination = networkOrder(address);
+    if (destination == 0 || destination == 0xFFFFFFFFu) {
+        return {};
+    }
+    const std::unique_ptr<IcmpEcho> icmp = createSystemIcmpEcho();
+    if (!icmp->startSocketLayer()) {
+        return {};
+    }
+    const EchoResult result = icmp->echo(destination, timeoutMs);
+    icmp->cleanSocketLayer();
+    return {result.status, result.roundTripMs};
 }
 
 } // namespace kestrova::cli

@@ -13,4 +13,13 @@ namespace kestrova::cli {
 // second until it is known or the time is over; nullopt when it never is.
 std::optional<QString> neighbourMac(const QString& address, int timeoutMs);
 
+// One ICMP echo ("hello", as the window's ping sends it) and its outcome: status 0 for a reply
+// with its round-trip time, otherwise the status of the window's table (-1: nothing sent, for
+// 0.0.0.0, 255.255.255.255 or text that is no address).
+struct EchoOutcome {
+    int status = -1;
+    quint32 roundTripMs = 0;
+};
+EchoOutcome echoOnce(const QString& address, int timeoutMs);
+
 } // namespace kestrova::cli

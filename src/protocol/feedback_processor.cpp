@@ -8,6 +8,7 @@
 #include "editor/element_view.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/config_sender.h"
+#include "protocol/core/discovery_entries.h"
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
@@ -30,10 +31,6 @@ constexpr std::size_t kMaxPendingRecords = 256;
 
 const QString kFeedbackCorrupted = QStringLiteral("\rFeedback is corrupted.");
 const QString kCannotSaveInfo = QStringLiteral("\rCannot save this element info.");
-
-std::string number(int value) {
-    return std::to_string(value);
-}
 
 } // namespace
 
@@ -117,28 +114,9 @@ void FeedbackProcessor::write(const char* key, const std::string& value) {
 }
 
 void FeedbackProcessor::discoveryPart() {
-    const FeedbackRecord& r = m_main.feedback;
-    const bool decoder = r.UDP_Response_Role == 2;
-    write("name", Pad_Name(r.UDP_Response_Name));
-    write("ip", r.UDP_Response_IP);
-    write("mask", r.UDP_Response_Mask);
-    write("gw", r.UDP_Response_GW);
-    write("input", number(r.UDP_Response_Audio_Input));
-    write("type", number(r.UDP_Response_Audio_Type));
-    write("tx", number(r.UDP_Response_TX_Type));
-    write(r.UDP_Response_TX_Type > 0 || decoder ? "multi" : "remote", r.UDP_Response_Remote_IP);
-    write("role", number(r.UDP_Response_Role));
-    write("sn", number(r.UDP_Response_Serial));
-    write("ver", versionText(r));
-    write("sfn", number(r.UDP_Response_SFN));
-    write("buf", number(r.UDP_Response_Buffer));
-    if (decoder) {
-        write("att", number(r.UDP_Response_Atten));
-        write("sdm", number(r.UDP_Response_SilDet_Mode));
-        write("sdl", number(r.UDP_Response_SilDet_Level));
-        write("sdt", number(r.UDP_Response_SilDet_Time));
+    for (const auto& [key, value] : discoveryEntries(m_main.feedback)) {
+        write(key.c_str(), value);
     }
-    write("llo", number(r.UDP_Response_Low_Latency));
 }
 
 void FeedbackProcessor::replyPart() {

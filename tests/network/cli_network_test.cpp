@@ -251,8 +251,9 @@ private Q_SLOTS:
     }
 
     void everyCommandAnswersHelp() {
-        for (const QString& command : {QStringLiteral("list"), QStringLiteral("stats"),
-                                       QStringLiteral("set"), QStringLiteral("level")}) {
+        for (const QString& command :
+             {QStringLiteral("list"), QStringLiteral("stats"), QStringLiteral("set"),
+              QStringLiteral("level"), QStringLiteral("ping"), QStringLiteral("discover")}) {
             const Run run = cli({command, QStringLiteral("--help")});
             QCOMPARE(run.status, 0);
             QVERIFY(run.out.startsWith(QStringLiteral("Usage: kestrova-cli ") + command));
@@ -492,6 +493,86 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(byCli, byWindow);
+    }
+
+    void pingCountsTheEchoes() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const QString db = test->databasePath();
+        Run run = cli({QStringLiteral("ping"), QStringLiteral("STUDIO"), QStringLiteral("-c"),
+                       QStringLiteral("2"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count(QStringLiteral("reply from ") + m_bed->encoderIp()), 2);
+        QVERIFY(
+            run.out.contains(QLatin1String("2 packets transmitted, 2 received, 0% packet loss")));
+        QVERIFY(run.out.contains(QLatin1String("rtt min/avg/max = ")));
+
+        // Nobody holds the address: one echo, no reply within 3 s.
+        run = cli({QStringLiteral("ping"), m_bed->absentIp, QStringLiteral("-c"),
+                   QStringLiteral("1"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.contains(QLatin1String("100% packet loss")));
+        QVERIFY(run.err.contains(QLatin1String("no echo reply")));
+
+        run = cli({QStringLiteral("ping"), QStringLiteral("STUDIO"), QStringLiteral("-c"),
+                   QStringLiteral("none"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 2);
+    }
+
+    void discoverListsAndRebuildsLikeTheWindow() {
+        const auto byWindow = discovered();
+        QVERIFY(byWindow);
+        QTemporaryDir folder;
+        const QString db = folder.filePath(QStringLiteral("nms.ini"));
+
+        Run run =
+            cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("1.5"),
+                 QStringLiteral("--db"), db, QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(!QFile::exists(db)); // untouched without --write-db
+        QStringList found;
+        for (const QJsonValue& element : QJsonDocument::fromJson(run.out.toUtf8()).array()) {
+            found << element.toObject().value(QStringLiteral("mac")).toString();
+        }
+        found.sort();
+        QCOMPARE(found, m_bed->elementMacs);
+        QVERIFY(run.err.isEmpty()); // no progress line when not on a terminal
+
+        QFile stale(db);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("[001122334455]\nNAME=GONE\n");
+        stale.close();
+        run = cli(
+            {QStringLiteral("discover"), QStringLiteral("--write-db"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 0);
+        TestPlatform reader;
+        QFile::remove(reader.databasePath());
+        QVERIFY(QFile::copy(db, reader.databasePath()));
+        QVERIFY(reader.storedKeys(QStringLiteral("001122334455")).isEmpty());
+        for (const QString& mac : m_bed->elementMacs) {
+            QCOMPARE(section(reader, mac), section(*byWindow, mac));
+        }
+    }
+
+    void discoverErrors() {
+        auto test = discovered();
+        QVERIFY(test);
+        const QString before = test->readDatabase();
+        Run run = cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("0")});
+        QCOMPARE(run.status, 2);
+        run = cli({QStringLiteral("discover"), QStringLiteral("--interface"),
+                   QStringLiteral("10.77.0.999"), QStringLiteral("--db"), test->databasePath()});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QLatin1String("cannot use UDP port 2976")), qPrintable(run.err));
+
+        // The window holds port 2976: nothing is sent and the database stays as it was.
+        const std::unique_ptr<MainWindow> window = mainWindowOnBed(*test);
+        QVERIFY(window);
+        run = cli({QStringLiteral("discover"), QStringLiteral("--write-db"), QStringLiteral("--db"),
+                   test->databasePath()});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(QLatin1String("kestrova-nms window")));
+        QCOMPARE(test->readDatabase(), before);
     }
 };
 
