@@ -83,6 +83,21 @@ QString databasePath(const QCommandLineParser& parser) {
     return chooseDatabasePath(QCoreApplication::applicationDirPath());
 }
 
+std::optional<double> positiveOption(const QCommandLineParser& parser, const QString& command,
+                                     const QString& option, double maximum) {
+    bool ok = false;
+    const double value = parser.value(option).toDouble(&ok);
+    if (!ok || value <= 0 || value > maximum) {
+        reportError(
+            command,
+            QStringLiteral("%1%2 needs a number above 0 and at most %3")
+                .arg(option.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), option)
+                .arg(maximum));
+        return std::nullopt;
+    }
+    return value;
+}
+
 QString localAddress() {
     return QtUserSettings().value(QStringLiteral("NMS IP Address"), QStringLiteral("0.0.0.0"));
 }

@@ -39,6 +39,10 @@ QString helpText(const CommandSpec& spec);
 QCommandLineOption databaseOption();
 QString databasePath(const QCommandLineParser& parser);
 
+// A number option above 0 and at most maximum; nullopt, reported as bad usage, otherwise.
+std::optional<double> positiveOption(const QCommandLineParser& parser, const QString& command,
+                                     const QString& option, double maximum);
+
 // Local address every endpoint binds to: the window's chosen interface ("NMS IP Address").
 QString localAddress();
 

@@ -58,15 +58,13 @@ int runDiscover(const QStringList& arguments) {
     if (!parseCommand(spec, arguments, parser, status)) {
         return status;
     }
-    const std::optional<Format> format = formatFromText(parser.value(QStringLiteral("format")));
-    bool waitOk = false;
-    const double wait = parser.value(QStringLiteral("wait")).toDouble(&waitOk);
-    if (!format || !waitOk || wait <= 0 || wait > 600) {
-        reportError(spec.name, !format ? QStringLiteral("unknown format (table, json or csv)")
-                                       : QStringLiteral("--wait needs a number of seconds "
-                                                        "above 0"));
+    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<double> waitOption =
+        format ? positiveOption(parser, spec.name, QStringLiteral("wait"), 600) : std::nullopt;
+    if (!waitOption) {
         return BadUsage;
     }
+    const double wait = *waitOption;
     const QString local = parser.isSet(QStringLiteral("interface"))
                               ? parser.value(QStringLiteral("interface"))
                               : localAddress();

@@ -51,22 +51,17 @@ int runLevel(const QStringList& arguments) {
     if (!positional) {
         return status;
     }
-    const std::optional<Format> format = formatFromText(parser.value(QStringLiteral("format")));
-    bool secondsOk = false;
-    const double seconds = parser.value(QStringLiteral("seconds")).toDouble(&secondsOk);
-    if (!format || !secondsOk || seconds <= 0 || seconds > 86400) {
-        reportError(spec.name, !format ? QStringLiteral("unknown format (table, json or csv)")
-                                       : QStringLiteral("--seconds needs a number of seconds "
-                                                        "above 0"));
+    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<double> seconds =
+        format ? positiveOption(parser, spec.name, QStringLiteral("seconds"), 86400) : std::nullopt;
+    if (!seconds) {
         return BadUsage;
     }
-    QString reason;
-    const std::optional<StoredElement> element =
-        findElement(databasePath(parser), positional->front(), true, reason);
+    const std::optional<StoredElement> element = targetElement(parser, positional->front(), true);
     if (!element) {
-        reportError(positional->front(), reason);
         return Failed;
     }
+    QString reason;
     const std::optional<double> role =
         storedValue(toEightBit(element->value(QStringLiteral("role"))));
     if (element->stored() && role != 1.0) {
@@ -118,7 +113,7 @@ int runLevel(const QStringList& arguments) {
     QObject::connect(&ticks, &QTimer::timeout, &loop, request);
     ticks.start(kRequestIntervalMs);
     request();
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    QTimer::singleShot(static_cast<int>(*seconds * 1000), &loop, &QEventLoop::quit);
     if (sendFailure.isEmpty()) {
         loop.exec();
     }
@@ -132,7 +127,7 @@ int runLevel(const QStringList& arguments) {
     }
     if (readings.isEmpty()) {
         reportError(element->label(),
-                    QStringLiteral("no level report from %1 within %2 s").arg(ip).arg(seconds));
+                    QStringLiteral("no level report from %1 within %2 s").arg(ip).arg(*seconds));
         return Failed;
     }
     return Success;

@@ -20,10 +20,8 @@ int runList(const QStringList& arguments) {
     if (!parseCommand(spec, arguments, parser, status)) {
         return status;
     }
-    const std::optional<Format> format = formatFromText(parser.value(QStringLiteral("format")));
+    const std::optional<Format> format = requestedFormat(parser, spec.name);
     if (!format) {
-        reportError(spec.name, QStringLiteral("unknown format '%1' (table, json or csv)")
-                                   .arg(parser.value(QStringLiteral("format"))));
         return BadUsage;
     }
     const QString path = databasePath(parser);

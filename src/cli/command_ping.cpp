@@ -41,17 +41,17 @@ int runPing(const QStringList& arguments) {
     if (!positional) {
         return status;
     }
-    bool countOk = false;
-    const int count = parser.value(QStringLiteral("c")).toInt(&countOk);
-    if (!countOk || count < 1 || count > 100000) {
-        reportError(spec.name, QStringLiteral("-c needs a count of 1 or more"));
+    const std::optional<double> countOption =
+        positiveOption(parser, spec.name, QStringLiteral("c"), 100000);
+    if (!countOption || *countOption != static_cast<int>(*countOption)) {
+        if (countOption) {
+            reportError(spec.name, QStringLiteral("-c needs a whole number"));
+        }
         return BadUsage;
     }
-    QString reason;
-    const std::optional<StoredElement> element =
-        findElement(databasePath(parser), positional->front(), true, reason);
+    const int count = static_cast<int>(*countOption);
+    const std::optional<StoredElement> element = targetElement(parser, positional->front(), true);
     if (!element) {
-        reportError(positional->front(), reason);
         return Failed;
     }
     const QString ip = element->value(QStringLiteral("ip"));

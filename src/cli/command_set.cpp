@@ -150,13 +150,12 @@ int runSet(const QStringList& arguments) {
         changes.insert(rank, {key, change.mid(equals + 1)});
     }
 
-    QString reason;
     const QString path = databasePath(parser);
-    const std::optional<StoredElement> element = findElement(path, target, false, reason);
+    const std::optional<StoredElement> element = targetElement(parser, target, false);
     if (!element) {
-        reportError(target, reason);
         return Failed;
     }
+    QString reason;
     const std::string file = toEightBit(path);
     const RecordReader read = [&](const char* key, const std::string& fallback) {
         return ReadFromINI(element->section, key, file, fallback);

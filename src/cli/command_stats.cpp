@@ -107,23 +107,19 @@ int runStats(const QStringList& arguments) {
     if (!positional) {
         return status;
     }
-    const std::optional<Format> format = formatFromText(parser.value(QStringLiteral("format")));
+    const std::optional<Format> format = requestedFormat(parser, spec.name);
     if (!format) {
-        reportError(spec.name, QStringLiteral("unknown format '%1' (table, json or csv)")
-                                   .arg(parser.value(QStringLiteral("format"))));
         return BadUsage;
     }
     if (parser.isSet(QStringLiteral("yes")) && !parser.isSet(QStringLiteral("reset"))) {
         reportError(spec.name, QStringLiteral("--yes goes with --reset"));
         return BadUsage;
     }
-    QString reason;
-    const std::optional<StoredElement> element =
-        findElement(databasePath(parser), positional->front(), true, reason);
+    const std::optional<StoredElement> element = targetElement(parser, positional->front(), true);
     if (!element) {
-        reportError(positional->front(), reason);
         return Failed;
     }
+    QString reason;
     const QString ip = element->value(QStringLiteral("ip"));
     // The statistics window reads "sfn" for each reply; a value that is no number is its
     // "Error 5".

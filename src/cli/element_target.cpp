@@ -1,5 +1,7 @@
 #include "cli/element_target.h"
 
+#include "cli/cli_common.h"
+
 #include "database/core/ini_store.h"
 #include "database/core/mac_text.h"
 #include "editor/core/text_helpers.h"
@@ -95,6 +97,17 @@ std::optional<StoredElement> findElement(const QString& databasePath, const QStr
                  : QStringLiteral("the database %1 does not exist (run a discovery first)")
                        .arg(databasePath);
     return std::nullopt;
+}
+
+std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
+                                           bool allowUnstoredAddress) {
+    QString reason;
+    std::optional<StoredElement> element =
+        findElement(databasePath(parser), target, allowUnstoredAddress, reason);
+    if (!element) {
+        reportError(target, reason);
+    }
+    return element;
 }
 
 } // namespace kestrova::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -29,5 +30,9 @@ QList<StoredElement> loadElements(const QString& databasePath);
 // nullopt with the reason when nothing, or more than one element, matches.
 std::optional<StoredElement> findElement(const QString& databasePath, const QString& target,
                                          bool allowUnstoredAddress, QString& reason);
+
+// findElement on the subcommand's database, with a failure reported on stderr.
+std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
+                                           bool allowUnstoredAddress);
 
 } // namespace kestrova::cli

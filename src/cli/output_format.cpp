@@ -1,5 +1,7 @@
 #include "cli/output_format.h"
 
+#include "cli/cli_common.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,6 +127,15 @@ std::optional<Format> formatFromText(const QString& text) {
         return Format::Csv;
     }
     return std::nullopt;
+}
+
+std::optional<Format> requestedFormat(const QCommandLineParser& parser, const QString& command) {
+    const QString word = parser.value(QStringLiteral("format"));
+    const std::optional<Format> format = formatFromText(word);
+    if (!format) {
+        reportError(command, QStringLiteral("unknown format '%1' (table, json or csv)").arg(word));
+    }
+    return format;
 }
 
 QString formatRows(Format format, const QList<Row>& rows, const QStringList& tableColumns) {
