@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/save_checks.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 
@@ -23,31 +24,25 @@ ConfigSender::ConfigSender(MainWindow& main) : m_main(main) {
 
 QString ConfigSender::failedCheck() const {
     const MainControls& c = m_main.controls();
-    if (c.lblElementMAC->text() == QStringLiteral("-")) {
-        return QStringLiteral("No Network Element selected!");
-    }
-    if (c.cmbAudioTX->currentIndex() < 0 || c.cmbAudioType->currentIndex() < 0 ||
-        c.cmbAudioInput->currentIndex() < 0) {
-        return QStringLiteral("Please verify that all audio fields are correct!");
-    }
-    // Only the decoder's command carries the routing; with no entry it would send 255.
-    if (c.lblElementType->text() == QLatin1String("DECODER") &&
-        c.cmbSilDetMode->currentIndex() < 0) {
-        return QStringLiteral("Please verify that the audio routing field is correct!");
-    }
-    if (c.txtElementName->text().isEmpty()) {
-        return QStringLiteral("Please verify that the name field is correct!");
-    }
-    for (const QLineEdit* field :
-         {c.txtElementIP, c.txtElementMask, c.txtElementGW, c.txtRemoteIP}) {
-        if (!isAddressText(field->text())) {
-            return QStringLiteral("Please verify that all IP fields are correct!");
-        }
-    }
-    if (!m_main.platform().files->exists(m_main.platform().databasePath)) {
-        return QStringLiteral("The local database in your computer, is corrupted!");
-    }
-    return {};
+    SaveCheckInput input;
+    input.elementSelected = c.lblElementMAC->text() != QStringLiteral("-");
+    input.audioInput = c.cmbAudioInput->currentIndex();
+    input.audioType = c.cmbAudioType->currentIndex();
+    input.txType = c.cmbAudioTX->currentIndex();
+    input.name = toEightBit(c.txtElementName->text());
+    // A character outside Latin-1 has no byte of its own: such an address goes to the check
+    // as an empty text, which fails it, instead of as its low 8 bits.
+    const auto address = [](const QLineEdit* field) {
+        return isAddressText(field->text()) ? toEightBit(field->text()) : std::string();
+    };
+    input.ip = address(c.txtElementIP);
+    input.mask = address(c.txtElementMask);
+    input.gw = address(c.txtElementGW);
+    input.remote = address(c.txtRemoteIP);
+    input.databaseExists = m_main.platform().files->exists(m_main.platform().databasePath);
+    input.decoder = c.lblElementType->text() == QLatin1String("DECODER");
+    input.silDetMode = c.cmbSilDetMode->currentIndex();
+    return fromEightBit(saveCheckFailure(input).value_or(std::string()));
 }
 
 void ConfigSender::Save_Changes() {

@@ -8,6 +8,9 @@
 #include "editor/element_view.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
+#include "protocol/config_sender.h"
+#include "protocol/core/discovery_entries.h"
+#include "protocol/core/reply_confirmation.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 
@@ -31,24 +34,6 @@ constexpr std::size_t kMaxPendingRecords = 256;
 
 const QString kFeedbackCorrupted = QStringLiteral("\rFeedback is corrupted.");
 const QString kCannotSaveInfo = QStringLiteral("\rCannot save this element info.");
-
-std::string number(int value) {
-    return std::to_string(value);
-}
-
-// Leading and trailing blanks removed, upper case: how a typed name meets the reported one.
-std::string comparableName(const std::string& name) {
-    const std::size_t first = name.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    const std::size_t last = name.find_last_not_of(' ');
-    return upperCase(name.substr(first, last - first + 1));
-}
-
-std::string latin(const QLineEdit* field) {
-    return toEightBit(field->text());
-}
 
 } // namespace
 
@@ -132,42 +117,9 @@ void FeedbackProcessor::write(const char* key, const std::string& value) {
 }
 
 void FeedbackProcessor::discoveryPart() {
-    const FeedbackRecord& r = m_main.feedback;
-    const bool decoder = r.UDP_Response_Role == 2;
-    std::vector<std::pair<std::string, std::string>> record{
-        {"name", Pad_Name(r.UDP_Response_Name)},
-        {"ip", r.UDP_Response_IP},
-        {"mask", r.UDP_Response_Mask},
-        {"gw", r.UDP_Response_GW},
-        {"input", number(r.UDP_Response_Audio_Input)},
-        {"type", number(r.UDP_Response_Audio_Type)},
-        {"tx", number(r.UDP_Response_TX_Type)},
-        {r.UDP_Response_TX_Type > 0 || decoder ? "multi" : "remote", r.UDP_Response_Remote_IP},
-        {"role", number(r.UDP_Response_Role)},
-        {"sn", number(r.UDP_Response_Serial)},
-        {"ver", versionText(r)},
-        {"sfn", number(r.UDP_Response_SFN)},
-        {"buf", number(r.UDP_Response_Buffer)}};
-    if (decoder) {
-        record.insert(record.end(), {{"att", number(r.UDP_Response_Atten)},
-                                     {"sdm", number(r.UDP_Response_SilDet_Mode)},
-                                     {"sdl", number(r.UDP_Response_SilDet_Level)},
-                                     {"sdt", number(r.UDP_Response_SilDet_Time)}});
-    }
-    record.emplace_back("llo", number(r.UDP_Response_Low_Latency));
     // One rewrite for the whole record: a crash never leaves half of it, and a discovery of 57
     // elements rewrites the file 57 times rather than once per key.
-    WriteRecordToINI(m_section, record, m_main.databasePath());
-}
-
-void FeedbackProcessor::confirm(bool equal, const char* key, const std::string& value,
-                                const char* message) {
-    if (equal) {
-        write(key, value);
-        return;
-    }
-    m_mismatch = true;
-    m_main.showMessage(BoxIcon::Critical, fromEightBit(message) + kFeedbackCorrupted);
+    WriteRecordToINI(m_section, discoveryEntries(m_main.feedback), m_main.databasePath());
 }
 
 void FeedbackProcessor::replyPart() {
@@ -191,104 +143,35 @@ void FeedbackProcessor::replyPart() {
                 kCannotSaveInfo);
         return;
     }
-    // 3. The settings the operator edited, confirmed one by one.
-    const std::string name = latin(c.txtElementName);
-    // Compared as sent: a longer stored name went out cut to 16 characters.
-    confirm(comparableName(r.UDP_Response_Name) == comparableName(Pad_Name(name)), "name",
-            Pad_Name(name), "An error occured while saving 'Element Name':");
-    const std::string ip = latin(c.txtElementIP);
-    confirm(r.UDP_Response_IP == ip, "ip", ip, "An error occured while saving 'Element IP':");
-    const std::string mask = latin(c.txtElementMask);
-    confirm(r.UDP_Response_Mask == mask, "mask", mask,
-            "An error occured while saving 'Element Mask':");
-    const std::string gw = latin(c.txtElementGW);
-    confirm(r.UDP_Response_GW == gw, "gw", gw, "An error occured while saving 'Element GW':");
-    const int input = c.cmbAudioInput->currentIndex();
-    confirm(r.UDP_Response_Audio_Input == input, "input", number(input),
-            "An error occured while saving 'Audio Input':");
-    const int type = c.cmbAudioType->currentIndex();
-    confirm(r.UDP_Response_Audio_Type == type, "type", number(type),
-            "An error occured while saving 'Audio Type':");
-    const int tx = c.cmbAudioTX->currentIndex();
-    confirm(r.UDP_Response_TX_Type == tx, "tx", number(tx),
-            "An error occured while saving 'Audio TX':");
-
-    // 4, 5. The role as reported.
-    write("role", number(r.UDP_Response_Role));
-    switch (r.UDP_Response_Role) {
-    case 1:
-        m_main.elementView().setElementType(QStringLiteral("ENCODER"));
-        break;
-    case 2:
-        m_main.elementView().setElementType(QStringLiteral("DECODER"));
-        break;
-    default:
-        m_mismatch = true;
-        m_main.elementView().setElementType(QStringLiteral("UNKNOWN"));
-        break;
+    // Each setting confirmed or taken as reported (the core says what is stored); the
+    // controls then show what was stored.
+    const ControlRanges ranges{c.scrlAtten->minimum(),       c.scrlBuffer->maximum(),
+                               c.scrlSilDetLevel->minimum(), c.scrlSilDetLevel->maximum(),
+                               c.scrlSilDetTime->minimum(),  c.scrlSilDetTime->maximum()};
+    const ReplyConfirmation outcome = confirmReply(r, m_main.configSender().readView(), ranges);
+    m_mismatch = outcome.mismatch;
+    for (const ReplyStep& step : outcome.steps) {
+        if (!step.mismatch.empty()) {
+            m_main.showMessage(BoxIcon::Critical, fromEightBit(step.mismatch) + kFeedbackCorrupted);
+            continue;
+        }
+        write(step.key.c_str(), step.value);
+        if (step.key == "role") {
+            m_main.elementView().setElementType(fromEightBit(outcome.elementType));
+        }
     }
-
-    // 6. The decoder address or multicast group.
-    const std::string remote = latin(c.txtRemoteIP);
-    if (remote == r.UDP_Response_Remote_IP) {
-        write(r.UDP_Response_TX_Type > 0 || r.UDP_Response_Role == 2 ? "multi" : "remote", remote);
-    } else {
-        m_mismatch = true;
-        m_main.showMessage(BoxIcon::Critical,
-                           (r.UDP_Response_TX_Type > 0
-                                ? QStringLiteral("An error occured while saving 'Multicast IP':")
-                                : QStringLiteral("An error occured while saving 'Remote IP':")) +
-                               kFeedbackCorrupted);
-    }
-
-    // 7, 8. Serial number and version as reported.
-    const std::string serial = number(r.UDP_Response_Serial);
-    c.lblSerialNumber->setText(fromEightBit(serial));
-    write("sn", serial);
-    const std::string version = versionText(r);
-    c.lblVersion->setText(fromEightBit(version));
-    write("ver", version);
-
-    // 9 to 15. Decoder settings as reported, within the ranges of their controls.
-    r.UDP_Response_Atten =
-        static_cast<std::uint8_t>(std::max<int>(r.UDP_Response_Atten, c.scrlAtten->minimum()));
+    c.lblSerialNumber->setText(QString::number(r.UDP_Response_Serial));
+    c.lblVersion->setText(fromEightBit(versionText(r)));
     c.scrlAtten->setValue(r.UDP_Response_Atten);
-    write("att", number(r.UDP_Response_Atten));
-
-    r.UDP_Response_Buffer =
-        static_cast<std::uint8_t>(std::min<int>(r.UDP_Response_Buffer, c.scrlBuffer->maximum()));
     c.scrlBuffer->setValue(r.UDP_Response_Buffer);
-    write("buf", number(r.UDP_Response_Buffer));
-
-    if (r.UDP_Response_SFN > 1) {
-        r.UDP_Response_SFN = 0;
-    }
-    write("sfn", number(r.UDP_Response_SFN));
-
     // An index beyond the list is refused by the control, which keeps its entry.
     if (r.UDP_Response_SilDet_Mode < c.cmbSilDetMode->count()) {
         c.cmbSilDetMode->setCurrentIndex(r.UDP_Response_SilDet_Mode);
     }
-    write("sdm", number(r.UDP_Response_SilDet_Mode));
-
-    r.UDP_Response_SilDet_Level = static_cast<std::uint8_t>(
-        std::min<int>(std::max<int>(r.UDP_Response_SilDet_Level, c.scrlSilDetLevel->minimum()),
-                      c.scrlSilDetLevel->maximum()));
     c.scrlSilDetLevel->setValue(r.UDP_Response_SilDet_Level);
-    write("sdl", number(r.UDP_Response_SilDet_Level));
-
-    r.UDP_Response_SilDet_Time = static_cast<std::uint8_t>(
-        std::min<int>(std::max<int>(r.UDP_Response_SilDet_Time, c.scrlSilDetTime->minimum()),
-                      c.scrlSilDetTime->maximum()));
     c.scrlSilDetTime->setValue(r.UDP_Response_SilDet_Time);
-    write("sdt", number(r.UDP_Response_SilDet_Time));
 
-    if (r.UDP_Response_Low_Latency > 1) {
-        r.UDP_Response_Low_Latency = 0;
-    }
-    write("llo", number(r.UDP_Response_Low_Latency));
-
-    // 16. What the box reports as saved is on the disk before it shows.
+    // What the box reports as saved is on the disk before it shows.
     m_main.platform().files->flush(m_main.platform().databasePath);
     if (!m_mismatch) {
         Q_EMIT configurationConfirmed();

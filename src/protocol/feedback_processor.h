@@ -39,8 +39,6 @@ private:
     QString findMac(bool discovery);
     void discoveryPart();
     void replyPart();
-    // One row of the confirmation table: writes the key on a match, reports it otherwise.
-    void confirm(bool equal, const char* key, const std::string& value, const char* message);
     void write(const char* key, const std::string& value);
 
     MainWindow& m_main;

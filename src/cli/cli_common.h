@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrova::cli {
+
+// Exit status of every subcommand.
+enum Exit : int { Success = 0, Failed = 1, BadUsage = 2 };
+
+// One line on stderr: "kestrova-cli: WHAT: REASON". Two-line texts of the window (joined by a
+// carriage return) come out on one line.
+void reportError(const QString& what, const QString& reason);
+
+// The text of one subcommand's usage, options and description.
+struct CommandSpec {
+    QString name;
+    QString synopsis;    // "stats TARGET [--reset [--yes]]"
+    QString description; // a few lines
+    QList<QCommandLineOption> options;
+    int minimumArguments = 0;
+    int maximumArguments = 0; // -1: any number
+};
+
+// Parses a subcommand's arguments (without the program and subcommand names). nullopt with the
+// exit status set when --help was answered (0) or the usage was bad (2, reported).
+std::optional<QStringList> parseCommand(const CommandSpec& spec, const QStringList& arguments,
+                                        QCommandLineParser& parser, int& exitStatus);
+
+QString helpText(const CommandSpec& spec);
+
+// The --db option every subcommand that reads the database takes, and the path it gives: the
+// nms.ini the window uses unless another is named.
+QCommandLineOption databaseOption();
+QString databasePath(const QCommandLineParser& parser);
+
+// A number option above 0 and at most maximum; nullopt, reported as bad usage, otherwise.
+std::optional<double> positiveOption(const QCommandLineParser& parser, const QString& command,
+                                     const QString& option, double maximum);
+
+// Local address every endpoint binds to: the window's chosen interface ("NMS IP Address").
+QString localAddress();
+
+// The operator's yes to a question on a terminal; without a terminal, false with the reason.
+bool confirmed(const QString& question, bool yesGiven, QString& refusal);
+
+} // namespace kestrova::cli

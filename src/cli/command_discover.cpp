@@ -1,0 +1,168 @@
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "cli/neighbour_adapter.h"
+#include "cli/output_format.h"
+#include "cli/udp_session.h"
+
+#include "database/core/ini_store.h"
+#include "database/core/mac_text.h"
+#include "platform/eight_bit_text.h"
+#include "platform/file_system.h"
+#include "protocol/core/discovery_entries.h"
+#include "protocol/core/element_commands.h"
+#include "protocol/core/feedback_record.h"
+#include "protocol/core/sender_check.h"
+
+#include <QEventLoop>
+#include <QTextStream>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace kestrova::cli {
+
+namespace {
+
+constexpr double kDefaultWaitSeconds = 3.0; // the paging window's wait
+
+QByteArray pagingRequest() {
+    return QByteArray(kPagingRequest.data(), static_cast<qsizetype>(kPagingRequest.size()));
+}
+
+} // namespace
+
+int runDiscover(const QStringList& arguments) {
+    const CommandSpec spec{
+        QStringLiteral("discover"),
+        QStringLiteral("discover [--interface ADDR] [--wait SECONDS] [--write-db] [--db PATH] "
+                       "[--format table|json|csv]"),
+        QStringLiteral(
+            "Broadcasts one paging request (UDP port 1901) from port 2976 of the interface\n"
+            "address and lists the elements whose answers arrive within the wait (default\n"
+            "3 s), checked as the window checks them, each with its MAC address by ARP.\n"
+            "Without --write-db the database is untouched; with it, the database is emptied\n"
+            "and rebuilt from the answers as the window's discovery rebuilds it."),
+        {QCommandLineOption(QStringLiteral("interface"),
+                            QStringLiteral("local address to page from (default: the window's)"),
+                            QStringLiteral("ADDR")),
+         QCommandLineOption(QStringLiteral("wait"),
+                            QStringLiteral("seconds to collect answers (default 3)"),
+                            QStringLiteral("SECONDS"), QString::number(kDefaultWaitSeconds)),
+         QCommandLineOption(QStringLiteral("write-db"),
+                            QStringLiteral("rebuild the database from the answers")),
+         databaseOption(), formatOption()},
+        0,
+        0};
+    QCommandLineParser parser;
+    int status = Success;
+    if (!parseCommand(spec, arguments, parser, status)) {
+        return status;
+    }
+    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<double> waitOption =
+        format ? positiveOption(parser, spec.name, QStringLiteral("wait"), 600) : std::nullopt;
+    if (!waitOption) {
+        return BadUsage;
+    }
+    const double wait = *waitOption;
+    const QString local = parser.isSet(QStringLiteral("interface"))
+                              ? parser.value(QStringLiteral("interface"))
+                              : localAddress();
+    const QString path = databasePath(parser);
+    const bool writeDb = parser.isSet(QStringLiteral("write-db"));
+
+    UdpSession session;
+    QString reason;
+    if (!session.bind(local, NMS_UDP_PORT, reason)) {
+        reportError(spec.name, reason);
+        return Failed;
+    }
+    // The database is emptied only once the endpoint is had, as the window does.
+    SystemFileSystem files;
+    QString fileError;
+    if (writeDb && ((files.exists(path) && !files.remove(path, &fileError)) ||
+                    !files.createEmpty(path, &fileError))) {
+        reportError(path, QStringLiteral("cannot empty the database: ") + fileError);
+        return Failed;
+    }
+
+    // Answers in arrival order; only records that carry their sender's address are taken (no
+    // element is selected here).
+    QList<Datagram> answers;
+    const bool terminal = ::isatty(STDERR_FILENO);
+    QTextStream progress(stderr);
+    QObject::connect(&session, &UdpSession::arrived, &session, [&](const Datagram& d) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(d.data.constData());
+        const auto length = static_cast<std::size_t>(d.data.size());
+        if (classifyDatagram(length) != DatagramKind::Feedback ||
+            !acceptFeedbackFrom(toEightBit(d.sender), data, length, std::string())) {
+            return;
+        }
+        answers.append(d);
+        if (terminal) {
+            progress << QStringLiteral("\rpaging: %1 answers").arg(answers.size()) << Qt::flush;
+        }
+    });
+    if (!session.send(QString::fromLatin1(kPagingBroadcastAddress), PAGING_UDP_PORT,
+                      pagingRequest(), reason)) {
+        reportError(spec.name, reason);
+        return Failed;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(wait * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(&session, &UdpSession::arrived, nullptr, nullptr);
+    if (terminal && !answers.isEmpty()) {
+        progress << Qt::endl;
+    }
+
+    // Each answer decoded and checked, its MAC found by one ARP resolution, then stored.
+    QList<Row> rows;
+    QStringList macs;
+    bool failed = false;
+    for (const Datagram& answer : answers) {
+        FeedbackRecord record;
+        Decode_Feedback(record, reinterpret_cast<const std::uint8_t*>(answer.data.constData()),
+                        static_cast<std::size_t>(answer.data.size()));
+        if (const auto failure = Check_Feedback(record)) {
+            reportError(answer.sender, fromEightBit(*failure));
+            failed = true;
+            continue;
+        }
+        const std::optional<QString> mac = neighbourMac(fromEightBit(record.UDP_Response_IP), 0);
+        if (!mac) {
+            reportError(answer.sender, QStringLiteral("An error occured while retrieving "
+                                                      "'Element MAC': Feedback is corrupted."));
+            failed = true;
+            continue;
+        }
+        Row row{{QStringLiteral("mac"), *mac}};
+        const std::string section = Encode_MAC(toEightBit(*mac));
+        for (const auto& [key, value] : discoveryEntries(record)) {
+            row.append({fromEightBit(key), fromEightBit(value)});
+            if (writeDb && !WriteToINI(section, key, value, toEightBit(path))) {
+                reportError(
+                    path, QStringLiteral("cannot write \"%1\" of %2").arg(fromEightBit(key), *mac));
+                failed = true;
+            }
+        }
+        // An element that answered twice is listed once, with its last answer.
+        if (const qsizetype earlier = macs.indexOf(*mac); earlier >= 0) {
+            rows[earlier] = row;
+        } else {
+            macs << *mac;
+            rows << row;
+        }
+    }
+    QTextStream(stdout) << formatRows(*format, rows,
+                                      {QStringLiteral("mac"), QStringLiteral("name"),
+                                       QStringLiteral("role"), QStringLiteral("ip"),
+                                       QStringLiteral("ver"), QStringLiteral("sn")});
+    if (rows.isEmpty()) {
+        reportError(spec.name, QStringLiteral("no element answered within %1 s").arg(wait));
+        return Failed;
+    }
+    return failed ? Failed : Success;
+}
+
+} // namespace kestrova::cli

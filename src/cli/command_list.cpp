@@ -1,0 +1,47 @@
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "cli/element_target.h"
+#include "cli/output_format.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace kestrova::cli {
+
+int runList(const QStringList& arguments) {
+    const CommandSpec spec{
+        QStringLiteral("list"),
+        QStringLiteral("list [--db PATH] [--format table|json|csv]"),
+        QStringLiteral("Lists the elements of the element database, in file order. The table\n"
+                       "shows the main keys; JSON and CSV carry every stored key."),
+        {databaseOption(), formatOption()}};
+    QCommandLineParser parser;
+    int status = Success;
+    if (!parseCommand(spec, arguments, parser, status)) {
+        return status;
+    }
+    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    if (!format) {
+        return BadUsage;
+    }
+    const QString path = databasePath(parser);
+    if (!QFileInfo::exists(path)) {
+        reportError(path, QStringLiteral("the database does not exist (run a discovery first)"));
+        return Failed;
+    }
+    QList<Row> rows;
+    for (const StoredElement& element : loadElements(path)) {
+        Row row{{QStringLiteral("mac"), element.mac}};
+        for (const auto& [key, value] : element.keys) {
+            row.append({key, value});
+        }
+        rows.append(row);
+    }
+    QTextStream(stdout) << formatRows(*format, rows,
+                                      {QStringLiteral("mac"), QStringLiteral("name"),
+                                       QStringLiteral("role"), QStringLiteral("ip"),
+                                       QStringLiteral("ver"), QStringLiteral("sn")});
+    return Success;
+}
+
+} // namespace kestrova::cli

@@ -1,0 +1,204 @@
+#include "cli/core/stored_config.h"
+
+#include "editor/core/text_helpers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::size_t kNameLength = 16;    // txtElementName
+constexpr std::size_t kAddressLength = 15; // the address fields
+constexpr int kThresholdMinimum = 1, kThresholdMaximum = 154;
+constexpr int kTimeoutMinimum = 1, kTimeoutMaximum = 220;
+constexpr int kSilDetModes = 3;
+const std::string kDefaultMulticast = "239.255.255.239";
+const std::string kDefaultDecoder = "192.168.1.91";
+
+// A stored list index: no number gives the fallback, an index outside the list no entry (-1).
+int listIndex(const std::string& text, int fallback, int entries) {
+    const int index = storedInteger(text).value_or(fallback);
+    return index < -1 || index >= entries ? -1 : index;
+}
+
+int stored(const std::string& text, int fallback) {
+    return storedInteger(text).value_or(fallback);
+}
+
+std::string remoteFor(const RecordReader& read, int txType) {
+    return txType > 0 ? read("multi", kDefaultMulticast) : read("remote", kDefaultDecoder);
+}
+
+std::optional<int> wholeNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string rangeText(int minimum, int maximum) {
+    return "not a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
+}
+
+} // namespace
+
+std::optional<double> storedValue(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> storedInteger(std::string_view text) {
+    const std::optional<double> value = storedValue(text);
+    if (!value) {
+        return std::nullopt;
+    }
+    constexpr double kLow = std::numeric_limits<int>::min();
+    constexpr double kHigh = std::numeric_limits<int>::max();
+    return static_cast<int>(std::nearbyint(std::clamp(*value, kLow, kHigh)));
+}
+
+StoredConfig storedConfig(const RecordReader& read, int bufferMaximum) {
+    StoredConfig config;
+    config.bufferMaximum = bufferMaximum;
+    ConfigView& v = config.view;
+    v.name = read("name", "");
+    v.ip = read("ip", "");
+    v.mask = read("mask", "");
+    v.gw = read("gw", "");
+    v.audioInput = listIndex(read("input", ""), -1, 2);
+    v.audioType = listIndex(read("type", ""), -1, 2);
+    v.txType = listIndex(read("tx", ""), -1, 2);
+    // A role reads as a number only when the whole text is one ("1.0" is, "1x" is not).
+    const std::optional<double> role = storedValue(read("role", ""));
+    if (role == 2.0) {
+        config.elementType = "DECODER";
+        v.remote = read("multi", kDefaultMulticast);
+        v.buffer = std::clamp(stored(read("buf", "1"), 1), 0, bufferMaximum);
+        v.silDetLevel = std::clamp(std::max(stored(read("sdl", "37"), 37), 1), kThresholdMinimum,
+                                   kThresholdMaximum);
+        v.silDetTime = std::clamp(std::max(stored(read("sdt", "43"), 43), 1), kTimeoutMinimum,
+                                  kTimeoutMaximum);
+        v.silDetMode = listIndex(read("sdm", "0"), 0, kSilDetModes);
+    } else {
+        config.elementType = role == 1.0 ? "ENCODER" : "UNKNOWN";
+        v.remote = remoteFor(read, v.txType);
+    }
+    v.sfn = stored(read("sfn", "0"), 0) == 1;
+    v.lowLatency = stored(read("llo", "0"), 0) == 1;
+    return config;
+}
+
+std::optional<std::string> applyChange(StoredConfig& config, std::string_view key,
+                                       std::string_view value, const RecordReader& read) {
+    ConfigView& v = config.view;
+    const auto address = [&](std::string& field) -> std::optional<std::string> {
+        if (value.size() > kAddressLength || !Validate_IP(value)) {
+            return "not an IPv4 address";
+        }
+        field = std::string(value);
+        return std::nullopt;
+    };
+    const auto number = [&](int& field, int minimum, int maximum) -> std::optional<std::string> {
+        const std::optional<int> parsed = wholeNumber(value);
+        if (!parsed || *parsed < minimum || *parsed > maximum) {
+            return rangeText(minimum, maximum);
+        }
+        field = *parsed;
+        return std::nullopt;
+    };
+    const auto flag = [&](bool& field) -> std::optional<std::string> {
+        int parsed = 0;
+        if (auto error = number(parsed, 0, 1)) {
+            return error;
+        }
+        field = parsed == 1;
+        return std::nullopt;
+    };
+    const bool decoder = config.elementType == "DECODER";
+    const auto decoderOnly = [&]() -> std::optional<std::string> {
+        if (!decoder) {
+            return "only a DECODER takes this setting";
+        }
+        return std::nullopt;
+    };
+
+    if (key == "name") {
+        if (value.empty() || value.size() > kNameLength) {
+            return "the name must have 1 to 16 characters";
+        }
+        v.name = std::string(value);
+        return std::nullopt;
+    }
+    if (key == "ip") {
+        return address(v.ip);
+    }
+    if (key == "mask") {
+        return address(v.mask);
+    }
+    if (key == "gw") {
+        return address(v.gw);
+    }
+    if (key == "remote") {
+        return address(v.remote);
+    }
+    if (key == "input") {
+        return number(v.audioInput, 0, 1);
+    }
+    if (key == "type") {
+        return number(v.audioType, 0, 1);
+    }
+    if (key == "tx") {
+        const int before = v.txType;
+        if (auto error = number(v.txType, 0, 1)) {
+            return error;
+        }
+        if (config.elementType == "ENCODER" && v.txType != before) {
+            v.remote = remoteFor(read, v.txType);
+        }
+        return std::nullopt;
+    }
+    if (key == "sfn") {
+        return flag(v.sfn);
+    }
+    if (key == "llo") {
+        return flag(v.lowLatency);
+    }
+    if (key == "buf" || key == "sdm" || key == "sdl" || key == "sdt") {
+        if (auto error = decoderOnly()) {
+            return error;
+        }
+        if (key == "buf") {
+            return number(v.buffer, 0, config.bufferMaximum);
+        }
+        if (key == "sdm") {
+            return number(v.silDetMode, 0, kSilDetModes - 1);
+        }
+        if (key == "sdl") {
+            return number(v.silDetLevel, kThresholdMinimum, kThresholdMaximum);
+        }
+        return number(v.silDetTime, kTimeoutMinimum, kTimeoutMaximum);
+    }
+    return "unknown key (known: name ip mask gw remote input type tx sfn buf sdm sdl sdt llo)";
+}
+
+} // namespace kestrova

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "protocol/core/config_command.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// Reads one key of the element's nms.ini section, with the default for a missing key.
+using RecordReader = std::function<std::string(const char* key, const std::string& fallback)>;
+
+// An element's settings as the element view shows them after selecting its record: the view the
+// configuration command is built from, and the role caption that chooses its form.
+struct StoredConfig {
+    ConfigView view;
+    std::string elementType; // "ENCODER", "DECODER" or "UNKNOWN"
+    int bufferMaximum = 22;
+};
+
+StoredConfig storedConfig(const RecordReader& read, int bufferMaximum);
+
+// The keys a change may name, in the order they are applied.
+inline constexpr std::string_view kSettableKeys[] = {"name",   "ip",    "mask", "gw",  "tx",
+                                                     "remote", "input", "type", "sfn", "buf",
+                                                     "sdm",    "sdl",   "sdt",  "llo"};
+
+// One key=value change, as the operator's edit of the control would make it. A transmission
+// type changed on an encoder brings the stored multicast group or decoder address into the
+// remote field, as the window does. Returns the reason when the key or value is refused.
+std::optional<std::string> applyChange(StoredConfig& config, std::string_view key,
+                                       std::string_view value, const RecordReader& read);
+
+// A stored number as the element view reads it; nullopt for a text that is no number.
+std::optional<double> storedValue(std::string_view text);
+// A stored number as the controls read it ("12", " 12 ", "1.0"), rounded half to even.
+std::optional<int> storedInteger(std::string_view text);
+
+} // namespace kestrova

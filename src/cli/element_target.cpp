@@ -1,0 +1,113 @@
+#include "cli/element_target.h"
+
+#include "cli/cli_common.h"
+
+#include "database/core/ini_store.h"
+#include "database/core/mac_text.h"
+#include "editor/core/text_helpers.h"
+#include "platform/eight_bit_text.h"
+#include "protocol/core/sender_check.h"
+
+#include <QFileInfo>
+
+namespace kestrova::cli {
+
+QString StoredElement::value(const QString& key, const QString& fallback) const {
+    for (const auto& [name, text] : keys) {
+        if (name == key) {
+            return text;
+        }
+    }
+    return fallback;
+}
+
+QString StoredElement::label() const {
+    if (!stored()) {
+        return value(QStringLiteral("ip"));
+    }
+    const QString name = value(QStringLiteral("name")).trimmed();
+    return name.isEmpty() ? QLatin1Char('[') + mac + QLatin1Char(']')
+                          : name + QStringLiteral(" [") + mac + QLatin1Char(']');
+}
+
+QList<StoredElement> loadElements(const QString& databasePath) {
+    const std::string path = toEightBit(databasePath);
+    std::vector<std::string> sections;
+    LoadIniSectionsLB(sections, path);
+    QList<StoredElement> elements;
+    for (const std::string& section : sections) {
+        StoredElement element;
+        element.section = section;
+        element.mac = fromEightBit(Decode_MAC(section));
+        std::vector<std::string> keys;
+        LoadIniSectionKeysLB(section, keys, path);
+        for (const std::string& key : keys) {
+            const std::string value = ReadFromINI(section, key, path, std::string());
+            element.keys.append({fromEightBit(key).trimmed().toLower(), fromEightBit(value)});
+        }
+        elements.append(element);
+    }
+    return elements;
+}
+
+std::optional<StoredElement> findElement(const QString& databasePath, const QString& target,
+                                         bool allowUnstoredAddress, QString& reason) {
+    const std::string text = toEightBit(target);
+    const bool isMac = target.size() == 17 &&
+                       (target.count(QLatin1Char(':')) == 5 || target.count(QLatin1Char('-')) == 5);
+    const std::optional<std::uint32_t> address = addressValue(text);
+    const std::string wantedName = Pad_Name(toEightBit(target.trimmed()));
+
+    QList<StoredElement> matches;
+    for (const StoredElement& element : loadElements(databasePath)) {
+        bool match = false;
+        if (isMac) {
+            QString colons = target.toUpper();
+            colons.replace(QLatin1Char('-'), QLatin1Char(':'));
+            match = QString::fromLatin1(element.section)
+                        .compare(fromEightBit(Encode_MAC(toEightBit(colons))),
+                                 Qt::CaseInsensitive) == 0;
+        } else if (address) {
+            match = addressValue(toEightBit(element.value(QStringLiteral("ip")))) == address;
+        } else {
+            match =
+                Pad_Name(toEightBit(element.value(QStringLiteral("name")).trimmed())) == wantedName;
+        }
+        if (match) {
+            matches.append(element);
+        }
+    }
+    if (matches.size() == 1) {
+        return matches.front();
+    }
+    if (matches.size() > 1) {
+        reason = QStringLiteral("%1 elements of %2 match; name one by its MAC address")
+                     .arg(matches.size())
+                     .arg(databasePath);
+        return std::nullopt;
+    }
+    if (address && allowUnstoredAddress) {
+        StoredElement unstored;
+        unstored.keys.append({QStringLiteral("ip"), target.trimmed()});
+        return unstored;
+    }
+    reason = QFileInfo::exists(databasePath)
+                 ? QStringLiteral("no element of %1 has this MAC address, address or name")
+                       .arg(databasePath)
+                 : QStringLiteral("the database %1 does not exist (run a discovery first)")
+                       .arg(databasePath);
+    return std::nullopt;
+}
+
+std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
+                                           bool allowUnstoredAddress) {
+    QString reason;
+    std::optional<StoredElement> element =
+        findElement(databasePath(parser), target, allowUnstoredAddress, reason);
+    if (!element) {
+        reportError(target, reason);
+    }
+    return element;
+}
+
+} // namespace kestrova::cli

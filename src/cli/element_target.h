@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace kestrova::cli {
+
+// One element of nms.ini: its section, its MAC text and every stored key (lower case) in file
+// order. An address given as TARGET that no record holds is an element without a section.
+struct StoredElement {
+    std::string section;
+    QString mac;
+    QList<QPair<QString, QString>> keys;
+
+    QString value(const QString& key, const QString& fallback = QString()) const;
+    bool stored() const { return !section.empty(); }
+    // "NAME [MAC]" for the error lines, or the address of an unstored element.
+    QString label() const;
+};
+
+QList<StoredElement> loadElements(const QString& databasePath);
+
+// TARGET is a MAC text (":" or "-" between the pairs), an IPv4 address or a stored name (blanks
+// and letter case aside). An address no record holds gives an unstored element when allowed.
+// nullopt with the reason when nothing, or more than one element, matches.
+std::optional<StoredElement> findElement(const QString& databasePath, const QString& target,
+                                         bool allowUnstoredAddress, QString& reason);
+
+// findElement on the subcommand's database, with a failure reported on stderr.
+std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
+                                           bool allowUnstoredAddress);
+
+} // namespace kestrova::cli

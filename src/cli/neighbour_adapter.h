@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kestrova::cli {
+
+// The one place where kestrova-cli reaches the ICMP and ARP layers of the platform, so that a
+// change of those layers is adapted here only.
+//
+// The MAC text ("02:4B:56:00:00:0B") of a neighbour on the local segment, tried about once a
+// second until it is known or the time is over; nullopt when it never is.
+std::optional<QString> neighbourMac(const QString& address, int timeoutMs);
+
+// One ICMP echo ("hello", as the window's ping sends it) and its outcome: status 0 for a reply
+// with its round-trip time, otherwise the status of the window's table (-1: nothing sent, for
+// 0.0.0.0, 255.255.255.255 or text that is no address).
+struct EchoOutcome {
+    int status = -1;
+    quint32 roundTripMs = 0;
+};
+EchoOutcome echoOnce(const QString& address, int timeoutMs);
+
+} // namespace kestrova::cli

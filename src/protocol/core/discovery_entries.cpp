@@ -1,0 +1,35 @@
+#include "protocol/core/discovery_entries.h"
+
+#include "editor/core/text_helpers.h"
+
+namespace kestrova {
+
+std::vector<std::pair<std::string, std::string>> discoveryEntries(const FeedbackRecord& r) {
+    const auto number = [](int value) { return std::to_string(value); };
+    const bool decoder = r.UDP_Response_Role == 2;
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"name", Pad_Name(r.UDP_Response_Name)},
+        {"ip", r.UDP_Response_IP},
+        {"mask", r.UDP_Response_Mask},
+        {"gw", r.UDP_Response_GW},
+        {"input", number(r.UDP_Response_Audio_Input)},
+        {"type", number(r.UDP_Response_Audio_Type)},
+        {"tx", number(r.UDP_Response_TX_Type)},
+        {r.UDP_Response_TX_Type > 0 || decoder ? "multi" : "remote", r.UDP_Response_Remote_IP},
+        {"role", number(r.UDP_Response_Role)},
+        {"sn", number(r.UDP_Response_Serial)},
+        {"ver", versionText(r)},
+        {"sfn", number(r.UDP_Response_SFN)},
+        {"buf", number(r.UDP_Response_Buffer)},
+    };
+    if (decoder) {
+        entries.insert(entries.end(), {{"att", number(r.UDP_Response_Atten)},
+                                       {"sdm", number(r.UDP_Response_SilDet_Mode)},
+                                       {"sdl", number(r.UDP_Response_SilDet_Level)},
+                                       {"sdt", number(r.UDP_Response_SilDet_Time)}});
+    }
+    entries.emplace_back("llo", number(r.UDP_Response_Low_Latency));
+    return entries;
+}
+
+} // namespace kestrova

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "protocol/core/config_command.h"
+#include "protocol/core/feedback_record.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// The ranges of the view's controls that the reported decoder settings are held to.
+struct ControlRanges {
+    int attenuationMinimum = 14;
+    int bufferMaximum = 22; // by edition
+    int thresholdMinimum = 1, thresholdMaximum = 154;
+    int timeoutMinimum = 1, timeoutMaximum = 220;
+};
+
+// One step of the reply to a configuration command, in the order the window takes them: either
+// a key written with its value, or a confirmation that failed with its message (the text before
+// "\rFeedback is corrupted.").
+struct ReplyStep {
+    std::string key;
+    std::string value;
+    std::string mismatch;
+};
+
+struct ReplyConfirmation {
+    std::vector<ReplyStep> steps;
+    bool mismatch = false;   // no success message
+    std::string elementType; // "ENCODER", "DECODER" or "UNKNOWN", as the role reports
+};
+
+// Confirms each sent setting against the element's reply and says what is stored: the edited
+// settings only where the element reports them back, the rest as reported. The reported decoder
+// settings in the record are brought into the controls' ranges, as the controls would hold them.
+ReplyConfirmation confirmReply(FeedbackRecord& reply, const ConfigView& sent,
+                               const ControlRanges& ranges);
+
+} // namespace kestrova

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrova {
+
+// What "Save changes" checks before it sends, as read from the view (or a record plus changes).
+struct SaveCheckInput {
+    bool elementSelected = false;
+    int audioInput = -1, audioType = -1, txType = -1; // list indexes, -1 for no entry
+    std::string name;
+    std::string ip, mask, gw, remote;
+    bool databaseExists = false;
+    // Only the decoder's command carries the routing; with no entry it would send 255.
+    bool decoder = false;
+    int silDetMode = -1;
+};
+
+// The text of the first failing check (without "\rCannot save."), or nullopt when all pass.
+std::optional<std::string> saveCheckFailure(const SaveCheckInput& input);
+
+} // namespace kestrova

@@ -1,0 +1,580 @@
+// kestrova-cli against the emulated elements of the test network: every subcommand's main path
+// and its errors, and "set" storing the same keys and values as the window's "Save changes".
+
+#include "test_bed.h"
+
+#include "editor/element_view.h"
+#include "protocol/config_sender.h"
+#include "shell/main_window.h"
+#include "support/fake_platform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+const QString kSuccess = QStringLiteral("New configuration has been sucessfuly saved and loaded!");
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Every key of a section, upper-case names as stored, with its value.
+using Section = QMap<QString, QString>;
+
+} // namespace
+
+class CliNetworkTest : public NetbedTest {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config; // the CLI's own user settings: no chosen interface, so 0.0.0.0
+
+    QString encoderMac() const { return m_bed->elementMacs.value(0); }
+    QString decoderMac() const { return m_bed->elementMacs.value(1); }
+    static QString sectionOf(const QString& mac) { return QString(mac).remove(QLatin1Char(':')); }
+
+    Run cli(const QStringList& arguments) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KESTROVA_CLI), arguments);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(40000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // nms.ini as the window's discovery writes it; the window is gone afterwards (port 2976 free).
+    std::unique_ptr<TestPlatform> discovered() const {
+        auto test = std::make_unique<TestPlatform>();
+        {
+            const std::unique_ptr<MainWindow> window = mainWindowOnBed(*test);
+            if (!window) {
+                return nullptr;
+            }
+            window->Auto_Discover();
+        }
+        return test;
+    }
+
+    Section section(const TestPlatform& test, const QString& mac) const {
+        Section values;
+        for (const QString& key : test.storedKeys(sectionOf(mac))) {
+            values.insert(key, test.stored(sectionOf(mac), key.toLatin1().constData()));
+        }
+        return values;
+    }
+
+    QString control(const QString& elementIp, const QString& command) const {
+        return controlElement(*m_bed, elementIp, command);
+    }
+
+    // Puts an emulator back to a state taken with "GET state".
+    void restore(const QString& elementIp, const QString& state) const {
+        for (const QString& line : state.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            control(elementIp, QStringLiteral("SET ") + line);
+        }
+    }
+
+    // The operator's edit of the control that shows a stored key.
+    static void edit(MainControls& c, const QString& key, const QString& value) {
+        const int number = value.toInt();
+        if (key == QLatin1String("name")) {
+            c.txtElementName->setText(value);
+        } else if (key == QLatin1String("ip")) {
+            c.txtElementIP->setText(value);
+        } else if (key == QLatin1String("mask")) {
+            c.txtElementMask->setText(value);
+        } else if (key == QLatin1String("gw")) {
+            c.txtElementGW->setText(value);
+        } else if (key == QLatin1String("remote")) {
+            c.txtRemoteIP->setText(value);
+        } else if (key == QLatin1String("input")) {
+            c.cmbAudioInput->setCurrentIndex(number);
+        } else if (key == QLatin1String("type")) {
+            c.cmbAudioType->setCurrentIndex(number);
+        } else if (key == QLatin1String("tx")) {
+            c.cmbAudioTX->setCurrentIndex(number);
+        } else if (key == QLatin1String("sfn")) {
+            c.chkSFNEnabled->setChecked(number == 1);
+        } else if (key == QLatin1String("llo")) {
+            c.chkLowLatency->setChecked(number == 1);
+        } else if (key == QLatin1String("buf")) {
+            c.scrlBuffer->setValue(number);
+        } else if (key == QLatin1String("sdm")) {
+            c.cmbSilDetMode->setCurrentIndex(number);
+        } else if (key == QLatin1String("sdl")) {
+            c.scrlSilDetLevel->setValue(number);
+        } else if (key == QLatin1String("sdt")) {
+            c.scrlSilDetTime->setValue(number);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no control for ") + key));
+        }
+    }
+
+    // The window's path: discovery, selection, the edits, "Save changes" and the reply.
+    void saveInWindow(const QString& mac, const QStringList& changes, Section& stored,
+                      QString& command) {
+        auto test = std::make_unique<TestPlatform>();
+        const std::unique_ptr<MainWindow> window = mainWindowOnBed(*test);
+        QVERIFY(window);
+        window->Auto_Discover();
+        QTreeWidget* tree = window->controls().TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
+                node = tree->topLevelItem(i);
+            }
+        }
+        QVERIFY(node);
+        window->elementView().selectNode(node);
+        for (const QString& change : changes) {
+            const qsizetype equals = change.indexOf(QLatin1Char('='));
+            edit(window->controls(), change.left(equals), change.mid(equals + 1));
+        }
+        test->boxes().expect(BoxAnswer::Yes);
+        test->boxes().expect(BoxAnswer::Ok);
+        window->configSender().Save_Changes();
+        QTRY_COMPARE_WITH_TIMEOUT(test->boxes().shown().size(), 2, 30000);
+        QCOMPARE(test->boxes().texts().last(), kSuccess);
+        stored = section(*test, mac);
+        const QString ip = m_bed->elementIps.value(m_bed->elementMacs.indexOf(mac));
+        command = receivedBy(ip).value(QStringLiteral("last-config"));
+        checkCleanEnd(std::move(test));
+    }
+
+private Q_SLOTS:
+    void init() {
+        for (const QString& ip : m_bed->elementIps) {
+            control(ip, QStringLiteral("SET silent=0"));
+        }
+    }
+
+    void listShowsTheDatabase() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const QString db = test->databasePath();
+
+        const Run table = cli({QStringLiteral("list"), QStringLiteral("--db"), db});
+        QCOMPARE(table.status, 0);
+        QVERIFY(table.out.startsWith(QLatin1String("MAC")));
+        QVERIFY(table.out.contains(encoderMac()) && table.out.contains(QLatin1String("TX SITE")));
+
+        const Run json = cli({QStringLiteral("list"), QStringLiteral("--db"), db,
+                              QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(json.status, 0);
+        const QJsonArray elements = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QCOMPARE(elements.size(), 2);
+        // Answers are stored in the order they arrived.
+        QJsonObject decoder;
+        for (const QJsonValue& element : elements) {
+            if (element.toObject().value(QStringLiteral("mac")).toString() == decoderMac()) {
+                decoder = element.toObject();
+            }
+        }
+        QVERIFY(!decoder.isEmpty());
+        // Every stored key, with its stored text.
+        for (const QString& key : test->storedKeys(sectionOf(decoderMac()))) {
+            QCOMPARE(decoder.value(key.toLower()).toString(),
+                     test->stored(sectionOf(decoderMac()), key.toLatin1().constData()));
+        }
+
+        const Run csv = cli({QStringLiteral("list"), QStringLiteral("--db"), db,
+                             QStringLiteral("--format"), QStringLiteral("csv")});
+        QCOMPARE(csv.status, 0);
+        QCOMPARE(csv.out.count(QLatin1Char('\n')), 3);
+        QVERIFY(csv.out.startsWith(QLatin1String("mac,name,ip,")));
+    }
+
+    void usageAndLookUpErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString absent = QStringLiteral("/nonexistent/nms.ini");
+        QTest::newRow("no command") << QStringList{} << 2 << QString();
+        QTest::newRow("unknown command")
+            << QStringList{QStringLiteral("frobnicate")} << 2 << QStringLiteral("unknown command");
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--colour")} << 2
+            << QStringLiteral("Unknown option");
+        QTest::newRow("bad format")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--format"),
+                           QStringLiteral("xml")}
+            << 2 << QStringLiteral("unknown format");
+        QTest::newRow("missing database")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--db"), absent} << 1
+            << QStringLiteral("does not exist");
+        QTest::newRow("stats without target")
+            << QStringList{QStringLiteral("stats")} << 2 << QStringLiteral("missing argument");
+        QTest::newRow("unknown element")
+            << QStringList{QStringLiteral("set"), QStringLiteral("NOBODY"), QStringLiteral("buf=3"),
+                           QStringLiteral("--db"), absent}
+            << 1 << QStringLiteral("NOBODY: the database");
+        QTest::newRow("level seconds")
+            << QStringList{QStringLiteral("level"), QStringLiteral("STUDIO"),
+                           QStringLiteral("--seconds"), QStringLiteral("soon")}
+            << 2 << QStringLiteral("--seconds");
+    }
+
+    void usageAndLookUpErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const Run run = cli(arguments);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1); // one line
+    }
+
+    void everyCommandAnswersHelp() {
+        for (const QString& command :
+             {QStringLiteral("list"), QStringLiteral("stats"), QStringLiteral("set"),
+              QStringLiteral("level"), QStringLiteral("ping"), QStringLiteral("discover")}) {
+            const Run run = cli({command, QStringLiteral("--help")});
+            QCOMPARE(run.status, 0);
+            QVERIFY(run.out.startsWith(QStringLiteral("Usage: kestrova-cli ") + command));
+        }
+    }
+
+    void statsShowsAndResetsTheCounters() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const QString db = test->databasePath();
+
+        const Run table =
+            cli({QStringLiteral("stats"), QStringLiteral("TX SITE"), QStringLiteral("--db"), db});
+        QCOMPARE(table.status, 0);
+        QVERIFY(table.out.startsWith(QLatin1String("TX SITE:\n")));
+        // An SFN decoder: every line filled, the times in nS, ratios as the window writes them.
+        QVERIFY2(!table.out.contains(QLatin1String(" -\n")), qPrintable(table.out));
+        QVERIFY(table.out.contains(QRegularExpression(QStringLiteral("Measured delay: +\\d+ nS"))));
+        QVERIFY(table.out.contains(QRegularExpression(QStringLiteral("Bad RX Frames: +\\d+ \\("))));
+
+        // The encoder has no SFN: its PTP lines stay "-".
+        const Run encoder =
+            cli({QStringLiteral("stats"), encoderMac(), QStringLiteral("--db"), db});
+        QCOMPARE(encoder.status, 0);
+        QVERIFY(encoder.out.contains(QRegularExpression(QStringLiteral("Good PTP Sync: +-\n"))));
+
+        const Run before = cli({QStringLiteral("stats"), m_bed->decoderIp(), QStringLiteral("--db"),
+                                db, QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(before.status, 0);
+        const QJsonObject raw =
+            QJsonDocument::fromJson(before.out.toUtf8()).array().at(0).toObject();
+        QVERIFY(raw.value(QStringLiteral("Rx_Audio_Frames_OK")).toInt() > 0);
+        QVERIFY(raw.contains(QStringLiteral("PTP_Auto_Servo")));
+        QCOMPARE(raw.value(QStringLiteral("Measured_Delay")).toInt(),
+                 raw.value(QStringLiteral("PTP_Sync_Latency")).toInt() +
+                     raw.value(QStringLiteral("Additional_Latency")).toInt());
+
+        // A reset needs a yes; without a terminal only --yes gives it.
+        const Run unasked = cli({QStringLiteral("stats"), QStringLiteral("TX SITE"),
+                                 QStringLiteral("--reset"), QStringLiteral("--db"), db});
+        QCOMPARE(unasked.status, 2);
+        QVERIFY(unasked.err.contains(QLatin1String("--yes")));
+        const int resetsBefore = receivedBy(m_bed->decoderIp()).value("rststats").toInt();
+        const Run reset =
+            cli({QStringLiteral("stats"), QStringLiteral("TX SITE"), QStringLiteral("--reset"),
+                 QStringLiteral("--yes"), QStringLiteral("--db"), db, QStringLiteral("--format"),
+                 QStringLiteral("json")});
+        QCOMPARE(reset.status, 0);
+        QCOMPARE(receivedBy(m_bed->decoderIp()).value("rststats").toInt(), resetsBefore + 1);
+        const QJsonObject after =
+            QJsonDocument::fromJson(reset.out.toUtf8()).array().at(0).toObject();
+        QVERIFY(after.value(QStringLiteral("Rx_Audio_Frames_OK")).toInt() <
+                raw.value(QStringLiteral("Rx_Audio_Frames_OK")).toInt());
+    }
+
+    void statsErrors() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const QString db = test->databasePath();
+        // Nobody holds the address: no reply.
+        Run run = cli({QStringLiteral("stats"), m_bed->absentIp, QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QLatin1String("no statistics reply")), qPrintable(run.err));
+
+        // A statistics window (or anyone) holds port 2978.
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress(m_bed->nmsIp), 2978, QAbstractSocket::DontShareAddress));
+        run = cli({QStringLiteral("stats"), QStringLiteral("TX SITE"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.startsWith(QLatin1String("kestrova-cli: TX SITE [") + decoderMac()) &&
+                     run.err.contains(QLatin1String("cannot use UDP port 2978")),
+                 qPrintable(run.err));
+    }
+
+    void levelReadsTheEncoder() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const QString db = test->databasePath();
+        const int requestsBefore = receivedBy(m_bed->encoderIp()).value("vol").toInt();
+        const Run run =
+            cli({QStringLiteral("level"), QStringLiteral("studio"), QStringLiteral("--seconds"),
+                 QStringLiteral("1"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 0);
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 10, qPrintable(run.out)); // about 20 a second
+        QVERIFY2(lines.last().endsWith(QLatin1String("\t-6dBFS")), qPrintable(lines.last()));
+        const int requests = receivedBy(m_bed->encoderIp()).value("vol").toInt() - requestsBefore;
+        QVERIFY2(requests >= 15 && requests <= 25, qPrintable(QString::number(requests)));
+
+        const Run json =
+            cli({QStringLiteral("level"), QStringLiteral("studio"), QStringLiteral("--seconds"),
+                 QStringLiteral("0.5"), QStringLiteral("--format"), QStringLiteral("json"),
+                 QStringLiteral("--db"), db});
+        QCOMPARE(json.status, 0);
+        const QJsonArray readings = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QVERIFY(!readings.isEmpty());
+        QCOMPARE(readings.last().toObject().value(QStringLiteral("dbfs")).toDouble(), -6.0);
+    }
+
+    void levelErrors() {
+        auto test = discovered();
+        QVERIFY(test);
+        const QString db = test->databasePath();
+        Run run =
+            cli({QStringLiteral("level"), QStringLiteral("TX SITE"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(QLatin1String("not an ENCODER")));
+
+        run = cli({QStringLiteral("level"), m_bed->absentIp, QStringLiteral("--seconds"),
+                   QStringLiteral("0.5"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(QLatin1String("no level report")));
+
+        // The window holds port 2976 while it runs.
+        const std::unique_ptr<MainWindow> window = mainWindowOnBed(*test);
+        QVERIFY(window);
+        run = cli({QStringLiteral("level"), QStringLiteral("STUDIO"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QLatin1String("cannot use UDP port 2976")) &&
+                     run.err.contains(QLatin1String("kestrova-nms window")),
+                 qPrintable(run.err));
+    }
+
+    void setRefusesBadChanges_data() {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown key") << QStringList{QStringLiteral("colour=red")}
+                                     << QStringLiteral("colour=red: unknown key");
+        QTest::newRow("not key=value")
+            << QStringList{QStringLiteral("buf")} << QStringLiteral("not key=value");
+        QTest::newRow("buffer range") << QStringList{QStringLiteral("buf=23")}
+                                      << QStringLiteral("buf=23: not a whole number from 0 to 22");
+        QTest::newRow("address") << QStringList{QStringLiteral("gw=10.77.0.256")}
+                                 << QStringLiteral("not an IPv4 address");
+        QTest::newRow("long name") << QStringList{QStringLiteral("name=SEVENTEEN LETTERS")}
+                                   << QStringLiteral("1 to 16 characters");
+        QTest::newRow("twice") << QStringList{QStringLiteral("sdl=3"), QStringLiteral("sdl=4")}
+                               << QStringLiteral("given twice");
+    }
+
+    void setRefusesBadChanges() {
+        QFETCH(QStringList, changes);
+        QFETCH(QString, message);
+        const auto test = discovered();
+        QVERIFY(test);
+        const QString before = test->readDatabase();
+        const Run run =
+            cli(QStringList{QStringLiteral("set"), QStringLiteral("TX SITE")} + changes +
+                QStringList{QStringLiteral("--yes"), QStringLiteral("--db"), test->databasePath()});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(test->readDatabase(), before);
+    }
+
+    void setDryRunPrintsTheCommand() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const int configsBefore = receivedBy(m_bed->decoderIp()).value("config").toInt();
+        const Run run = cli({QStringLiteral("set"), decoderMac(), QStringLiteral("name=tx north"),
+                             QStringLiteral("buf=12"), QStringLiteral("--dry-run"),
+                             QStringLiteral("--db"), test->databasePath()});
+        QCOMPARE(run.status, 0);
+        const QByteArray command = QByteArray::fromHex(run.out.trimmed().toLatin1());
+        QCOMPARE(command.size(), 41); // the decoder form
+        QCOMPARE(command.mid(20, 16), QByteArray("TX NORTH        "));
+        QCOMPARE(static_cast<int>(command.at(36)), 12);
+        QCOMPARE(receivedBy(m_bed->decoderIp()).value("config").toInt(), configsBefore);
+        // An encoder takes no buffer setting.
+        const Run encoder =
+            cli({QStringLiteral("set"), QStringLiteral("STUDIO"), QStringLiteral("buf=3"),
+                 QStringLiteral("--dry-run"), QStringLiteral("--db"), test->databasePath()});
+        QCOMPARE(encoder.status, 2);
+        QVERIFY(encoder.err.contains(QLatin1String("only a DECODER")));
+    }
+
+    void setTimesOutOnASilentElement() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const QString before = test->readDatabase();
+        QCOMPARE(control(m_bed->decoderIp(), QStringLiteral("SET silent=1")), QStringLiteral("OK"));
+        const Run run =
+            cli({QStringLiteral("set"), QStringLiteral("TX SITE"), QStringLiteral("buf=5"),
+                 QStringLiteral("--yes"), QStringLiteral("--db"), test->databasePath()});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QLatin1String("timed out")), qPrintable(run.err));
+        QCOMPARE(test->readDatabase(), before);
+    }
+
+    void setStoresWhatTheWindowStores_data() {
+        QTest::addColumn<int>("element"); // 0 encoder, 1 decoder
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("decoder audio")
+            << 1 << QStringList{"name=tx north", "buf=12", "sdm=2", "sdl=50", "sdt=60", "llo=1"};
+        QTest::newRow("decoder routing")
+            << 1 << QStringList{"input=1", "type=0", "gw=10.77.0.254", "remote=239.1.2.3"};
+        QTest::newRow("encoder to unicast")
+            << 0 << QStringList{"tx=0", "remote=10.77.0.12", "name=Studio B", "sfn=1"};
+        QTest::newRow("encoder group") << 0 << QStringList{"remote=239.9.9.9", "llo=1"};
+    }
+
+    void setStoresWhatTheWindowStores() {
+        QFETCH(int, element);
+        QFETCH(QStringList, changes);
+        const QString ip = m_bed->elementIps.value(element);
+        const QString mac = m_bed->elementMacs.value(element);
+        const QString original = control(ip, QStringLiteral("GET state"));
+
+        Section byWindow;
+        QString windowCommand;
+        saveInWindow(mac, changes, byWindow, windowCommand);
+        if (QTest::currentTestFailed()) {
+            restore(ip, original);
+            return;
+        }
+        restore(ip, original);
+
+        const auto test = discovered();
+        QVERIFY(test);
+        const Section discoveredOnly = section(*test, mac);
+        const Run run =
+            cli(QStringList{QStringLiteral("set"), mac} + changes +
+                QStringList{QStringLiteral("--yes"), QStringLiteral("--db"), test->databasePath()});
+        const QString cliCommand = receivedBy(ip).value(QStringLiteral("last-config"));
+        restore(ip, original);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY(run.out.contains(kSuccess));
+        QCOMPARE(cliCommand, windowCommand);
+        QVERIFY(byWindow != discoveredOnly);
+        Section byCli = section(*test, mac);
+        if (element == 0) {
+            // For an encoder the window stores the decoder settings that the last DECODER
+            // record it decoded left behind; the CLI has none and keeps the element's own.
+            for (const char* key : {"ATT", "SDM", "SDL", "SDT"}) {
+                QVERIFY(byCli.contains(QLatin1String(key)));
+                byCli.remove(QLatin1String(key));
+                byWindow.remove(QLatin1String(key));
+            }
+        }
+        QCOMPARE(byCli, byWindow);
+    }
+
+    void pingCountsTheEchoes() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const QString db = test->databasePath();
+        Run run = cli({QStringLiteral("ping"), QStringLiteral("STUDIO"), QStringLiteral("-c"),
+                       QStringLiteral("2"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count(QStringLiteral("reply from ") + m_bed->encoderIp()), 2);
+        QVERIFY(
+            run.out.contains(QLatin1String("2 packets transmitted, 2 received, 0% packet loss")));
+        QVERIFY(run.out.contains(QLatin1String("rtt min/avg/max = ")));
+
+        // Nobody holds the address: one echo, no reply within 3 s.
+        run = cli({QStringLiteral("ping"), m_bed->absentIp, QStringLiteral("-c"),
+                   QStringLiteral("1"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.contains(QLatin1String("100% packet loss")));
+        QVERIFY(run.err.contains(QLatin1String("no echo reply")));
+
+        run = cli({QStringLiteral("ping"), QStringLiteral("STUDIO"), QStringLiteral("-c"),
+                   QStringLiteral("none"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 2);
+    }
+
+    void discoverListsAndRebuildsLikeTheWindow() {
+        const auto byWindow = discovered();
+        QVERIFY(byWindow);
+        QTemporaryDir folder;
+        const QString db = folder.filePath(QStringLiteral("nms.ini"));
+
+        Run run =
+            cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("1.5"),
+                 QStringLiteral("--db"), db, QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(!QFile::exists(db)); // untouched without --write-db
+        QStringList found;
+        for (const QJsonValue& element : QJsonDocument::fromJson(run.out.toUtf8()).array()) {
+            found << element.toObject().value(QStringLiteral("mac")).toString();
+        }
+        found.sort();
+        QCOMPARE(found, m_bed->elementMacs);
+        QVERIFY(run.err.isEmpty()); // no progress line when not on a terminal
+
+        QFile stale(db);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("[001122334455]\nNAME=GONE\n");
+        stale.close();
+        run = cli(
+            {QStringLiteral("discover"), QStringLiteral("--write-db"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 0);
+        TestPlatform reader;
+        QFile::remove(reader.databasePath());
+        QVERIFY(QFile::copy(db, reader.databasePath()));
+        QVERIFY(reader.storedKeys(QStringLiteral("001122334455")).isEmpty());
+        for (const QString& mac : m_bed->elementMacs) {
+            QCOMPARE(section(reader, mac), section(*byWindow, mac));
+        }
+    }
+
+    void discoverErrors() {
+        auto test = discovered();
+        QVERIFY(test);
+        const QString before = test->readDatabase();
+        Run run = cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("0")});
+        QCOMPARE(run.status, 2);
+        run = cli({QStringLiteral("discover"), QStringLiteral("--interface"),
+                   QStringLiteral("10.77.0.999"), QStringLiteral("--db"), test->databasePath()});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QLatin1String("cannot use UDP port 2976")), qPrintable(run.err));
+
+        // The window holds port 2976: nothing is sent and the database stays as it was.
+        const std::unique_ptr<MainWindow> window = mainWindowOnBed(*test);
+        QVERIFY(window);
+        run = cli({QStringLiteral("discover"), QStringLiteral("--write-db"), QStringLiteral("--db"),
+                   test->databasePath()});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(QLatin1String("kestrova-nms window")));
+        QCOMPARE(test->readDatabase(), before);
+    }
+};
+
+QTEST_MAIN(CliNetworkTest)
+#include "cli_network_test.moc"
