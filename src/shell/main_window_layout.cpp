@@ -299,6 +299,8 @@ void MainWindow::buildWindow() {
     c.timerRemoteSent = named(new QTimer(this), "timerRemoteSent");
     c.timerRemoteSent->setInterval(3000);
     c.timerRemoteSent->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: a reply in time must never be called late.
+    c.timerRemoteSent->setTimerType(Qt::PreciseTimer);
 }
 
 } // namespace kestrova

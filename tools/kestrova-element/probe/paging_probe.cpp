@@ -7,6 +7,7 @@
 #include "platform/arp_resolver.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/feedback_record.h"
+#include "support/fake_network.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,12 +59,11 @@ Round runRound(QUdpSocket& nms, const QMap<QString, QString>& expectedMacs) {
             ++round.records;
             round.lastRecordMs = clock.elapsed();
             const QString ip = QString::fromStdString(record.UDP_Response_IP);
-            std::array<quint8, 6> hardware{};
-            quint32 length = 6;
             const quint32 destination = static_cast<quint32>(inet_addr(ip.toLatin1().constData()));
-            if (arp->sendArp(destination, hardware.data(), length) == 0) {
-                const QString mac =
-                    QString::fromStdString(kestrova::FormatMacText(hardware.data(), length, ":"));
+            const kestrova::ArpAnswer answer = kestrova::testing::resolveAndWait(*arp, destination);
+            if (answer.result == 0) {
+                const QString mac = QString::fromStdString(
+                    kestrova::FormatMacText(answer.hardware.data(), answer.length, ":"));
                 if (mac == expectedMacs.value(ip)) {
                     resolved.insert(ip);
                     ++round.macs;
