@@ -112,7 +112,8 @@ void NmsEndpointTest::sendsLeaveFromPort2976ToTheStoredAddress() {
     QUdpSocket element;
     QVERIFY(element.bind(QHostAddress(QStringLiteral("127.0.0.2")), CONTROL_UDP_PORT));
     QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                          NmsEndpoint::fatalText(104)));
+                                          NmsEndpoint::fatalText(104)) ==
+            NmsEndpoint::Outcome::Sent);
     QTRY_VERIFY(element.hasPendingDatagrams());
     const QNetworkDatagram datagram = element.receiveDatagram();
     QCOMPARE(datagram.data(), QByteArray("VOL"));
@@ -127,7 +128,8 @@ void NmsEndpointTest::emptyDestinationSendsNothing() {
     Fixture f;
     f.w.controls().lblElementMAC->setText(QStringLiteral("-"));
     QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                          NmsEndpoint::fatalText(104)));
+                                          NmsEndpoint::fatalText(104)) ==
+            NmsEndpoint::Outcome::Sent);
     QVERIFY(!f.tp.programExit().terminated());
     QCOMPARE(f.tp.boxes().shown().size(), 0);
 }
@@ -154,8 +156,9 @@ void NmsEndpointTest::portHeldByAnotherProgramIsFatal() {
     if (code == 102) {
         ok = w.endpoint().openAtStartUp();
     } else {
-        ok = w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                         NmsEndpoint::fatalText(code));
+        ok =
+            w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
+                                        NmsEndpoint::fatalText(code)) == NmsEndpoint::Outcome::Sent;
     }
     QVERIFY(!ok);
     QVERIFY(tp.programExit().terminated());

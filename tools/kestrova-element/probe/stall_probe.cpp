@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.show();
+    // The first paint of the window is no network wait: it is over before measuring.
+    QTest::qWait(500);
     StallProbe probe;
 
     const double ping = probe.measure([&] {
