@@ -137,7 +137,7 @@ void DiagnosticsLink::warnUnreachable(const std::function<void()>& beforeWarning
 
 void DiagnosticsLink::showError(BoxIcon icon, const QString& text,
                                 const std::function<void()>& beforeBox) {
-    if (m_boxOpen) {
+    if (m_boxOpen || m_quiet) {
         return;
     }
     if (beforeBox) {
@@ -146,8 +146,9 @@ void DiagnosticsLink::showError(BoxIcon icon, const QString& text,
     m_boxOpen = true;
     m_context.platform.messageBoxes->show(m_window, icon, BoxButtons::Ok, kApplicationTitle, text);
     m_boxOpen = false;
-    // Replies that queued behind the failing one belong to the same burst.
-    m_pending.clear();
+    // Replies that queued behind the failing one belong to the same burst: they are still
+    // shown, but their failures were said with this box.
+    m_quiet = m_busy;
 }
 
 void DiagnosticsLink::onDatagram(const QByteArray& datagram, const QString& senderAddress) {
