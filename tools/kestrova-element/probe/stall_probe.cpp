@@ -117,6 +117,11 @@ int main(int argc, char** argv) {
 
     const double discovery = probe.measure([&] { window.Auto_Discover(); });
     const int found = window.controls().TreeView1->topLevelItemCount();
+    // The rebuild that ends discovery, alone: no network in it.
+    const double rebuild = probe.measure([&] {
+        window.Load_Config();
+        QTest::qWait(100);
+    });
 
     QProcess::execute(QStringLiteral("ip"),
                       {QStringLiteral("netns"), QStringLiteral("exec"), namespaces.value(1),
@@ -148,5 +153,6 @@ int main(int argc, char** argv) {
                 macWait);
     std::printf("  (d) discovery of %d elements                 %8.1f ms  (%d listed)\n",
                 static_cast<int>(macs.size()), discovery, found);
+    std::printf("      of which the list rebuild alone          %8.1f ms\n", rebuild);
     return 0;
 }
