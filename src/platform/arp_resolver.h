@@ -29,6 +29,9 @@ public:
     // event loop, within about waitMs; not at all when `context` is destroyed first.
     virtual void resolve(quint32 destinationNetworkOrder, int waitMs, QObject* context,
                          ArpDone done) = 0;
+    // Has the kernel start checking the address now when its entry is not current, so that a
+    // resolution made later finds it done. Sends at most one datagram; never waits.
+    virtual void prime(quint32 destinationNetworkOrder) { Q_UNUSED(destinationNetworkOrder); }
 };
 
 // How long one resolution waits for the kernel by default.

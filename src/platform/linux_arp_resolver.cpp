@@ -193,6 +193,16 @@ public:
             new ArpOperation(context, destinationNetworkOrder, waitMs, std::move(done));
         operation->start();
     }
+
+    void prime(quint32 destinationNetworkOrder) override {
+        if (destinationNetworkOrder == 0 || destinationNetworkOrder == INADDR_NONE) {
+            return;
+        }
+        bool readFailed = false;
+        if (!lookUp(ntohl(destinationNetworkOrder), readFailed) && !readFailed) {
+            provokeResolution(destinationNetworkOrder);
+        }
+    }
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -69,6 +70,13 @@ void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
         return;
     }
     m_pending.push_back({datagram, m_main.AutoDiscoverAwaiting});
+    // Answers to the paging request wait for their ARP answers one after the other: the kernel
+    // checks every sender's entry meanwhile, not only the one being resolved.
+    if (m_main.AutoDiscoverAwaiting && datagram.size() >= 4) {
+        const auto* ip = reinterpret_cast<const std::uint8_t*>(datagram.constData());
+        m_main.platform().arp->prime(qToBigEndian((quint32{ip[0]} << 24) | (quint32{ip[1]} << 16) |
+                                                  (quint32{ip[2]} << 8) | quint32{ip[3]}));
+    }
     if (m_running) {
         // A valid reply that waits its turn behind a box arrived in time all the same: the
         // reply timer stops now, as it would had the record been processed at once.
