@@ -145,6 +145,22 @@ int main(int argc, char** argv) {
         waiting.run();
     });
 
+    // A second discovery once every element's entry went stale: the kernel checks each again.
+    const QStringList ips = qEnvironmentVariable("KESTROVA_ELEMENT_IPS").split(QLatin1Char(' '));
+    for (int i = 0; i < ips.size() && i < macs.size(); ++i) {
+        QProcess::execute(QStringLiteral("ip"),
+                          {QStringLiteral("neigh"), QStringLiteral("replace"), ips[i],
+                           QStringLiteral("lladdr"), macs[i], QStringLiteral("dev"),
+                           QStringLiteral("eth0"), QStringLiteral("nud"), QStringLiteral("stale")});
+    }
+    QTest::qWait(3500);
+    QElapsedTimer rediscoveryClock;
+    rediscoveryClock.start();
+    test.boxes().expect(BoxAnswer::Yes); // the database is replaced
+    const double rediscovery = probe.measure([&] { window.Auto_Discover(); });
+    const qint64 rediscoveryMs = rediscoveryClock.elapsed();
+    const int refound = window.controls().TreeView1->topLevelItemCount();
+
     std::printf("Longest gap of a %d ms timer on the event loop (goal: 50 ms or less)\n", kProbeMs);
     std::printf("  (a) visible ping to an absent address       %8.1f ms\n", ping);
     std::printf("  (b) configuration, element ignores echo     %8.1f ms  (%s)\n", configuration,
@@ -154,5 +170,8 @@ int main(int argc, char** argv) {
     std::printf("  (d) discovery of %d elements                 %8.1f ms  (%d listed)\n",
                 static_cast<int>(macs.size()), discovery, found);
     std::printf("      of which the list rebuild alone          %8.1f ms\n", rebuild);
+    std::printf(
+        "  (e) rediscovery, every entry stale          %8.1f ms  (%d listed, %lld ms in all)\n",
+        rediscovery, refound, static_cast<long long>(rediscoveryMs));
     return 0;
 }
