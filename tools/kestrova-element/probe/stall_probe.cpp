@@ -42,7 +42,10 @@ public:
         m_timer.setInterval(kProbeMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestAt = m_last;
+            }
             m_last = now;
         });
     }
@@ -56,12 +59,15 @@ public:
         m_timer.stop();
         return static_cast<double>(m_longest) / 1e6;
     }
+    // When the longest gap began, in ms after the start of the scenario.
+    double longestAtMs() const { return static_cast<double>(m_longestAt) / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestAt = 0;
 };
 
 void waitUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -116,6 +122,7 @@ int main(int argc, char** argv) {
     });
 
     const double discovery = probe.measure([&] { window.Auto_Discover(); });
+    const double discoveryGapAt = probe.longestAtMs();
     const int found = window.controls().TreeView1->topLevelItemCount();
     // The rebuild that ends discovery, alone: no network in it.
     const double rebuild = probe.measure([&] {
@@ -169,6 +176,7 @@ int main(int argc, char** argv) {
                 macWait);
     std::printf("  (d) discovery of %d elements                 %8.1f ms  (%d listed)\n",
                 static_cast<int>(macs.size()), discovery, found);
+    std::printf("      the longest gap began %.0f ms after the start\n", discoveryGapAt);
     std::printf("      of which the list rebuild alone          %8.1f ms\n", rebuild);
     std::printf(
         "  (e) rediscovery, every entry stale          %8.1f ms  (%d listed, %lld ms in all)\n",
