@@ -9,8 +9,6 @@
 #include <QHostAddress>
 #include <QTimer>
 
-#include <array>
-
 #include <arpa/inet.h>
 
 namespace kestrova::cli {
@@ -20,15 +18,23 @@ namespace {
 constexpr int kRetryMs = 1000;
 
 // One resolution as the window's MAC retrieval takes it: a 6-byte address whose first four
-// bytes are not all zero.
+// bytes are not all zero. A command-line tool has nothing else to do meanwhile, so it waits in a
+// loop of its own for the resolver's answer.
 std::optional<QString> resolveOnce(ArpResolver& resolver, quint32 destination) {
-    std::array<quint8, 6> hardware{};
-    quint32 length = static_cast<quint32>(hardware.size());
-    if (resolver.sendArp(destination, hardware.data(), length) != 0 || length != 6 ||
+    ArpAnswer answer;
+    answer.result = -1;
+    QEventLoop loop;
+    resolver.resolve(destination, kArpWaitMs, &loop, [&](const ArpAnswer& given) {
+        answer = given;
+        loop.quit();
+    });
+    loop.exec();
+    const auto& hardware = answer.hardware;
+    if (answer.result != 0 || answer.length != 6 ||
         (hardware[0] == 0 && hardware[1] == 0 && hardware[2] == 0 && hardware[3] == 0)) {
         return std::nullopt;
     }
-    return QString::fromLatin1(FormatMacText(hardware.data(), length, ":"));
+    return QString::fromLatin1(FormatMacText(hardware.data(), answer.length, ":"));
 }
 
 } // namespace
@@ -75,7 +81,13 @@ EchoOutcome echoOnce(const QString& address, int timeoutMs) {
     if (!icmp->startSocketLayer()) {
         return {};
     }
-    const EchoResult result = icmp->echo(destination, timeoutMs);
+    EchoResult result;
+    QEventLoop loop;
+    icmp->echo(destination, timeoutMs, &loop, [&](const EchoResult& given) {
+        result = given;
+        loop.quit();
+    });
+    loop.exec();
     icmp->cleanSocketLayer();
     return {result.status, result.roundTripMs};
 }

@@ -15,6 +15,8 @@ class ElementList {
 public:
     explicit ElementList(MainWindow& main) : m_main(main) {}
     void Load_Config();
+    // True while a rebuild runs (it lets queued events run between its steps).
+    bool isRebuilding() const { return m_running; }
     // Empties the list as a rebuild starts (also used by discovery before paging).
     void emptyList();
 

@@ -77,23 +77,22 @@ void AdjustWindow::connectControls() {
         m_Timer1->stop();
         m_link->send(bytes(kResetStatsRequest));
     });
+    // A tick late by a few per cent would let a reply of the element overtake the reset.
+    m_Timer1->setTimerType(Qt::PreciseTimer);
+    m_Timer2->setTimerType(Qt::PreciseTimer);
     connect(m_Timer2, &QTimer::timeout, this, &AdjustWindow::refresh);
     connect(m_link, &DiagnosticsLink::replyArrived, this, &AdjustWindow::processReply);
 }
 
 void AdjustWindow::run() {
-    if (!load()) {
-        m_context.platform.messageBoxes->show(
-            this, BoxIcon::Critical, BoxButtons::Ok, kApplicationTitle,
-            QStringLiteral("Unable to use UDP port 2978: occupied."));
-        m_link->close();
-        m_context.platform.programExit->terminate(1);
-        return;
+    load();
+    if (m_link->openWindow(bytes(kGetDelRequest),
+                           QStringLiteral("Unable to use UDP port 2978: occupied."))) {
+        exec();
     }
-    exec();
 }
 
-bool AdjustWindow::load() {
+void AdjustWindow::load() {
     UnsavedParameters = false;
     for (QLabel* label : {m_lblCurrentDelayMIN, m_lblCurrentDelayMAX, m_lblCurrentDelayAVG,
                           m_lblDelaySumMIN, m_lblDelaySumMAX, m_lblDelaySumAVG,
@@ -106,14 +105,10 @@ bool AdjustWindow::load() {
         storedPosition(m_link->read("dly", QStringLiteral("0")), kDelayMinimum, kDelayMaximum));
     m_chkAutoServo->setChecked(m_link->read("srv", QStringLiteral("0")) == QLatin1String("1"));
     updateDelayDisplay();
-    if (!m_link->open()) {
-        return false;
-    }
-    return m_link->send(bytes(kGetDelRequest));
 }
 
 void AdjustWindow::refresh() {
-    m_link->send(bytes(kGetDelRequest));
+    m_link->send(bytes(kGetDelRequest), [this] { stopAutoRefresh(); });
 }
 
 void AdjustWindow::stopAutoRefresh() {
@@ -227,9 +222,11 @@ void AdjustWindow::processReply(const QByteArray& datagram) {
 }
 
 void AdjustWindow::showRetrievalError() {
-    m_context.platform.messageBoxes->show(
-        this, BoxIcon::Critical, BoxButtons::Ok, kApplicationTitle,
-        QStringLiteral("Error 4 while retrieving values. Please reset the device and try again."));
+    // The operator sees the failure before any further request: one box, not one per second.
+    m_link->showError(
+        BoxIcon::Critical,
+        QStringLiteral("Error 4 while retrieving values. Please reset the device and try again."),
+        [this] { stopAutoRefresh(); });
 }
 
 void AdjustWindow::done(int result) {

@@ -46,7 +46,8 @@ private:
     QWidget* buildAdjustments();
     QWidget* buildMeasurements();
     void connectControls();
-    bool load();
+    // Load's first steps: captions, stored settings; the link then binds and sends.
+    void load();
     void refresh();
     void resetCounters();
     void setDelay();

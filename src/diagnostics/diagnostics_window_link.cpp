@@ -1,9 +1,11 @@
 #include "diagnostics/diagnostics_window_link.h"
 
 #include "database/core/ini_store.h"
+#include "platform/program_exit.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
+#include "shell/main_window.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -21,9 +23,10 @@ std::optional<std::uint32_t> addressOf(const QString& text) {
 } // namespace
 
 DiagnosticsLink::DiagnosticsLink(const DiagnosticsContext& context, const QString& endpointName,
-                                 QObject* parent)
-    : QObject(parent), m_context(context),
-      m_databasePath(QFile::encodeName(context.platform.databasePath).toStdString()) {
+                                 QWidget* window)
+    : QObject(window), m_context(context),
+      m_databasePath(QFile::encodeName(context.platform.databasePath).toStdString()),
+      m_window(window) {
     setObjectName(endpointName);
 }
 
@@ -40,7 +43,7 @@ bool DiagnosticsLink::write(const char* key, const QString& value) const {
     return WriteToINI(m_context.section, key, value.toLatin1().toStdString(), m_databasePath);
 }
 
-bool DiagnosticsLink::open() {
+bool DiagnosticsLink::bind() {
     close();
     m_endpoint = m_context.platform.udp->create();
     connect(m_endpoint.get(), &UdpEndpoint::datagramArrived, this, &DiagnosticsLink::onDatagram);
@@ -51,6 +54,44 @@ bool DiagnosticsLink::open() {
     return true;
 }
 
+DiagnosticsLink::Opening DiagnosticsLink::open(const QByteArray& firstRequest) {
+    const QString stored = read("ip", QString());
+    if (!addressOf(stored)) {
+        showError(BoxIcon::Warning,
+                  QStringLiteral("The stored address of this Network Element (\"%1\") is not an "
+                                 "IPv4 address.\rPlease discover the element again.")
+                      .arg(stored));
+        return Opening::NotOpened;
+    }
+    if (!bind()) {
+        return Opening::Failed;
+    }
+    switch (sendOnce(firstRequest)) {
+    case Sent::Yes:
+        return Opening::Open;
+    case Sent::Unreachable:
+        warnUnreachable({});
+        close();
+        return Opening::NotOpened;
+    case Sent::NoAddress:
+    case Sent::Failed:
+        break;
+    }
+    close();
+    return Opening::Failed;
+}
+
+bool DiagnosticsLink::openWindow(const QByteArray& firstRequest, const QString& fatalText) {
+    const Opening opening = open(firstRequest);
+    if (opening == Opening::Failed) {
+        m_context.platform.messageBoxes->show(m_window, BoxIcon::Critical, BoxButtons::Ok,
+                                              kApplicationTitle, fatalText);
+        close();
+        m_context.platform.programExit->terminate(1);
+    }
+    return opening == Opening::Open;
+}
+
 void DiagnosticsLink::close() {
     if (m_endpoint) {
         m_endpoint->close();
@@ -58,18 +99,56 @@ void DiagnosticsLink::close() {
     }
 }
 
-bool DiagnosticsLink::send(const QByteArray& request) {
+DiagnosticsLink::Sent DiagnosticsLink::sendOnce(const QByteArray& request) {
     if (!m_endpoint || !m_endpoint->isOpen()) {
-        return false;
+        return Sent::Failed;
     }
     const std::optional<std::uint32_t> element = addressOf(read("ip", QString()));
     if (!element) {
-        return false;
+        return Sent::NoAddress;
     }
     // The normal dotted form, so that blanks or leading zeros in the stored text do no harm.
     m_endpoint->setRemoteHost(QHostAddress(*element).toString());
     m_endpoint->setRemotePort(DIAG_UDP_PORT);
-    return m_endpoint->send(request);
+    if (m_endpoint->send(request)) {
+        return Sent::Yes;
+    }
+    return m_endpoint->lastSendFailure() == SendFailure::Unreachable ? Sent::Unreachable
+                                                                     : Sent::Failed;
+}
+
+bool DiagnosticsLink::send(const QByteArray& request, const std::function<void()>& beforeWarning) {
+    // Nothing goes out while an error box waits for the operator (an auto refresh included).
+    if (m_boxOpen) {
+        return false;
+    }
+    const Sent sent = sendOnce(request);
+    if (sent == Sent::Unreachable) {
+        warnUnreachable(beforeWarning);
+    }
+    return sent == Sent::Yes;
+}
+
+void DiagnosticsLink::warnUnreachable(const std::function<void()>& beforeWarning) {
+    showError(BoxIcon::Warning,
+              unreachableMessage(m_endpoint->remoteHost(), m_endpoint->errorString()),
+              beforeWarning);
+}
+
+void DiagnosticsLink::showError(BoxIcon icon, const QString& text,
+                                const std::function<void()>& beforeBox) {
+    if (m_boxOpen || m_quiet) {
+        return;
+    }
+    if (beforeBox) {
+        beforeBox();
+    }
+    m_boxOpen = true;
+    m_context.platform.messageBoxes->show(m_window, icon, BoxButtons::Ok, kApplicationTitle, text);
+    m_boxOpen = false;
+    // Replies that queued behind the failing one belong to the same burst: they are still
+    // shown, but their failures were said with this box.
+    m_quiet = m_busy;
 }
 
 void DiagnosticsLink::onDatagram(const QByteArray& datagram, const QString& senderAddress) {
@@ -94,6 +173,7 @@ void DiagnosticsLink::onDatagram(const QByteArray& datagram, const QString& send
         Q_EMIT replyArrived(next);
     }
     m_busy = false;
+    m_quiet = false;
 }
 
 } // namespace kestrova

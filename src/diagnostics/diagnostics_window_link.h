@@ -1,12 +1,16 @@
 #pragma once
 
 #include "diagnostics/diagnostics_context.h"
+#include "platform/message_boxes.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,19 +24,37 @@ class DiagnosticsLink : public QObject {
     Q_OBJECT
 public:
     DiagnosticsLink(const DiagnosticsContext& context, const QString& endpointName,
-                    QObject* parent);
+                    QWidget* window);
     ~DiagnosticsLink() override;
 
     // ReadFromINI/WriteToINI on the element's section; values are 8-bit texts.
     QString read(const char* key, const QString& defaultValue) const;
     bool write(const char* key, const QString& value) const;
 
-    // Binds port 2978 on the local interface address.
-    bool open();
+    // What opening the window came to.
+    enum class Opening {
+        Open,      // bound, and the first request is on its way
+        NotOpened, // the operator was told why (no address stored, element unreachable)
+        Failed,    // the bind or the first send failed: the window's port-2978 message follows
+    };
+    // Binds port 2978 on the local interface address and sends the first request. An element
+    // whose stored "ip" is no address, or that cannot be reached, is told to the operator and
+    // the endpoint released.
+    Opening open(const QByteArray& firstRequest);
+    // open(), and when it Failed, `fatalText` (critical) and the end of the program. True when
+    // the window may be shown.
+    bool openWindow(const QByteArray& firstRequest, const QString& fatalText);
     void close();
     // Sends to port 2978 of the element's "ip", read anew. False, with nothing sent, when the
-    // endpoint is closed, the stored address is empty or not an address, or the send fails.
-    bool send(const QByteArray& request);
+    // endpoint is closed, an error box is open, the stored address is empty or not an address,
+    // or the send fails. An element that cannot be reached is reported by a warning, after
+    // `beforeWarning` ran (to stop what would send again).
+    bool send(const QByteArray& request, const std::function<void()>& beforeWarning = {});
+
+    // An error box of the window. While it is open nothing is sent; replies that arrive
+    // meanwhile are handled after it without boxes of their own, so a burst of failing replies
+    // gives one box. `beforeBox` runs first.
+    void showError(BoxIcon icon, const QString& text, const std::function<void()>& beforeBox = {});
 
 Q_SIGNALS:
     // A datagram from the element's stored address; any other sender is dropped unseen.
@@ -40,9 +62,16 @@ Q_SIGNALS:
 
 private:
     void onDatagram(const QByteArray& datagram, const QString& senderAddress);
+    bool bind();
+    enum class Sent { Yes, NoAddress, Unreachable, Failed };
+    Sent sendOnce(const QByteArray& request);
+    void warnUnreachable(const std::function<void()>& beforeWarning);
 
     DiagnosticsContext m_context;
     std::string m_databasePath;
+    QWidget* m_window;
+    bool m_boxOpen = false;
+    bool m_quiet = false; // the replies queued behind an error box
     std::unique_ptr<UdpEndpoint> m_endpoint;
     bool m_busy = false;
     std::deque<QByteArray> m_pending;

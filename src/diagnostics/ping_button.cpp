@@ -29,9 +29,8 @@ void PingButton::socketsFailed() {
 }
 
 void PingButton::visiblePing() {
+    const quint64 number = ++m_visiblePing;
     showState(255, 255, 192, QStringLiteral("Trying..."));
-    // The echo blocks the event loop for up to 3 s: paint the waiting state first.
-    m_main.controls().cmdPing->repaint();
     const QString address = m_main.controls().txtElementIP->text();
     if (!Validate_IP(address.toStdString())) {
         return;
@@ -42,26 +41,45 @@ void PingButton::visiblePing() {
         showState(255, 128, 128, QStringLiteral("No sockets!"));
         return;
     }
-    const EchoResult result = IcmpEchoOnce(icmp, address);
+    IcmpEchoOnce(icmp, address, this, [this, number, &icmp](const EchoResult& result) {
+        // A later click, or the element view resetting the button, makes this outcome stale.
+        if (number == m_visiblePing &&
+            m_main.controls().cmdPing->text() == QLatin1String("Trying...")) {
+            showOutcome(result);
+        }
+        icmp.cleanSocketLayer();
+    });
+}
+
+void PingButton::showOutcome(const EchoResult& result) {
     if (PingStatusText(result.status) == "Success!") {
         showState(0, 255, 0, QString::number(result.roundTripMs) + QStringLiteral(" ms"));
     } else {
         showState(255, 128, 128, QStringLiteral("Failed!"));
     }
-    icmp.cleanSocketLayer();
 }
 
-void PingButton::mySilentPing(const QString& strIPAddress) {
+void PingButton::mySilentPing(const QString& strIPAddress, std::function<void()> done) {
     if (!Validate_IP(strIPAddress.toStdString())) {
+        if (done) {
+            done();
+        }
         return;
     }
     IcmpEcho& icmp = *m_main.platform().icmp;
     if (!icmp.startSocketLayer()) {
         socketsFailed();
+        if (done) {
+            done();
+        }
         return;
     }
-    IcmpEchoOnce(icmp, strIPAddress);
-    icmp.cleanSocketLayer();
+    IcmpEchoOnce(icmp, strIPAddress, this, [&icmp, done = std::move(done)](const EchoResult&) {
+        icmp.cleanSocketLayer();
+        if (done) {
+            done();
+        }
+    });
 }
 
 } // namespace kestrova

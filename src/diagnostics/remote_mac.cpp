@@ -3,33 +3,34 @@
 #include "diagnostics/core/ping_status.h"
 #include "diagnostics/icmp_echo_once.h"
 #include "platform/arp_resolver.h"
-#include "shell/main_window.h"
 
-#include <array>
+#include <QTimer>
 
 namespace kestrova {
 
-bool ResolveRemoteMac(MainWindow& main, const QString& address, const QString& delimiter,
-                      QString& mac) {
-    const quint32 destination = parseInetAddress(address);
+void ResolveRemoteMac(ArpResolver& arp, const QString& address, const QString& delimiter,
+                      int waitMs, QObject* context, MacDone done) {
+    const quint32 destination = parseDottedAddress(address);
     if (destination == 0) {
-        return false;
+        QTimer::singleShot(0, context, [done = std::move(done)] { done(std::nullopt); });
+        return;
     }
-    std::array<quint8, 6> hardware{};
-    quint32 length = static_cast<quint32>(hardware.size());
-    const int result = main.platform().arp->sendArp(destination, hardware.data(), length);
-    const bool leadingZero =
-        hardware[0] == 0 && hardware[1] == 0 && hardware[2] == 0 && hardware[3] == 0;
-    if (result != 0 || leadingZero || length == 0) {
-        return false;
-    }
-    // A length the 6-byte buffer cannot hold is not an address either: it formats as "".
-    const std::string text = length <= hardware.size()
-                                 ? FormatMacText(hardware.data(), length, delimiter.toStdString())
-                                 : std::string();
-    mac = QString::fromLatin1(text);
-    main.sRemoteMacAddress2 = mac;
-    return true;
+    arp.resolve(destination, waitMs, context,
+                [delimiter, done = std::move(done)](const ArpAnswer& answer) {
+                    const auto& hardware = answer.hardware;
+                    const bool leadingZero = hardware[0] == 0 && hardware[1] == 0 &&
+                                             hardware[2] == 0 && hardware[3] == 0;
+                    if (answer.result != 0 || leadingZero || answer.length == 0) {
+                        done(std::nullopt);
+                        return;
+                    }
+                    // A length the 6-byte buffer cannot hold is not an address either: "".
+                    const std::string text =
+                        answer.length <= hardware.size()
+                            ? FormatMacText(hardware.data(), answer.length, delimiter.toStdString())
+                            : std::string();
+                    done(QString::fromLatin1(text));
+                });
 }
 
 } // namespace kestrova

@@ -2,14 +2,22 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+class QObject;
+
 namespace kestrova {
 
-class MainWindow;
+class ArpResolver;
 
-// One ARP resolution of the address text. On success the MAC text (pairs joined by the
-// delimiter) goes to `mac` and to the main window's sRemoteMacAddress2; on failure `mac` is left
-// as it was. A hardware address that is not 6 bytes long succeeds with an empty text.
-bool ResolveRemoteMac(MainWindow& main, const QString& address, const QString& delimiter,
-                      QString& mac);
+using MacDone = std::function<void(const std::optional<QString>&)>;
+
+// One ARP resolution of the address text, waiting for the kernel about waitMs. `done` gets the
+// MAC text (pairs joined by the delimiter), or nullopt on failure; a hardware address that is
+// not 6 bytes long succeeds with an empty text. "0.0.0.0" fails without asking anyone. `done`
+// runs from the event loop, unless `context` is gone by then.
+void ResolveRemoteMac(ArpResolver& arp, const QString& address, const QString& delimiter,
+                      int waitMs, QObject* context, MacDone done);
 
 } // namespace kestrova

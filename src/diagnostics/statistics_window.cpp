@@ -115,28 +115,19 @@ void StatisticsWindow::buildWindow() {
 }
 
 void StatisticsWindow::run() {
-    if (!load()) {
-        m_context.platform.messageBoxes->show(this, BoxIcon::Critical, BoxButtons::Ok,
-                                              kApplicationTitle,
-                                              QStringLiteral("Error 2: Unable to use UDP port "
-                                                             "2978: occupied."));
-        m_link->close();
-        m_context.platform.programExit->terminate(1);
-        return;
+    m_frmStats->setTitle(m_link->read("name", QString()) + QLatin1Char(':'));
+    if (m_link->openWindow(getStats(),
+                           QStringLiteral("Error 2: Unable to use UDP port 2978: occupied."))) {
+        exec();
     }
-    exec();
 }
 
-bool StatisticsWindow::load() {
-    if (!m_link->open()) {
-        return false;
-    }
-    m_frmStats->setTitle(m_link->read("name", QString()) + QLatin1Char(':'));
-    return refresh();
+QByteArray StatisticsWindow::getStats() {
+    return QByteArray(kGetStatsRequest.data(), kGetStatsRequest.size());
 }
 
 bool StatisticsWindow::refresh() {
-    return m_link->send(QByteArray(kGetStatsRequest.data(), kGetStatsRequest.size()));
+    return m_link->send(getStats());
 }
 
 void StatisticsWindow::resetCounters() {
@@ -223,8 +214,8 @@ void StatisticsWindow::processReply(const QByteArray& datagram) {
 }
 
 void StatisticsWindow::showRetrievalError() {
-    m_context.platform.messageBoxes->show(
-        this, BoxIcon::Critical, BoxButtons::Ok, kApplicationTitle,
+    m_link->showError(
+        BoxIcon::Critical,
         QStringLiteral("Error 5 while retrieving values. Please reset the device and try again."));
 }
 

@@ -46,7 +46,7 @@ protected:
 
 private:
     void buildWindow();
-    bool load();
+    static QByteArray getStats();
     bool refresh();
     void resetCounters();
     void processReply(const QByteArray& datagram);

@@ -1,15 +1,18 @@
 #include "diagnostics/waiting_window.h"
 
 #include "diagnostics/remote_mac.h"
+#include "platform/arp_resolver.h"
 #include "shell/main_window.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrova {
 
-WaitingWindow::WaitingWindow(MainWindow& main) : QDialog(&main), m_main(main) {
+WaitingWindow::WaitingWindow(MainWindow& main, const QString& address, quint8 tickLimit)
+    : QDialog(&main), m_main(main), m_address(address), m_limit(tickLimit) {
     setObjectName(QStringLiteral("frmWaiting"));
     setWindowTitle(QStringLiteral("Waiting remote response..."));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -23,11 +26,13 @@ WaitingWindow::WaitingWindow(MainWindow& main) : QDialog(&main), m_main(main) {
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("timerGetMAC"));
     m_timer->setInterval(1000);
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &WaitingWindow::tick);
 }
 
-void WaitingWindow::run() {
+std::optional<QString> WaitingWindow::run() {
     exec();
+    return m_result;
 }
 
 void WaitingWindow::showEvent(QShowEvent* event) {
@@ -39,7 +44,7 @@ void WaitingWindow::showEvent(QShowEvent* event) {
 
 void WaitingWindow::finish() {
     m_timer->stop();
-    m_main.getMACTimeoutCount = 0;
+    m_count = 0;
     if (!m_closing) {
         m_closing = true;
         accept();
@@ -49,32 +54,49 @@ void WaitingWindow::finish() {
 void WaitingWindow::reject() {
     // The operator closed the window: no address, and the next wait counts from 0 again.
     m_timer->stop();
-    m_main.getMACTimeoutCount = 0;
+    m_count = 0;
+    m_result.reset();
     m_closing = true;
     QDialog::reject();
 }
 
 void WaitingWindow::tick() {
-    // A tick that waits in a message box must not be overtaken by the next one.
-    if (m_inTick || m_closing) {
+    if (m_attempting || m_closing) {
         return;
     }
-    m_inTick = true;
-    ++m_main.getMACTimeoutCount;
-    const QString address = QString::fromLatin1(m_main.feedback.UDP_Response_IP);
-    m_main.mySilentPing(address);
+    m_attempting = true;
+    ++m_count;
+    QPointer<WaitingWindow> self(this);
+    m_main.mySilentPing(m_address, [self] {
+        if (self) {
+            self->afterPing();
+        }
+    });
+}
+
+void WaitingWindow::afterPing() {
     if (m_closing) {
-        m_inTick = false;
+        m_attempting = false;
         return;
     }
-    if (m_main.getMACTimeoutCount > m_main.getMACTimeout) {
-        finish();
+    // The tick that reaches the limit still makes its ARP attempt; the window closes after it.
+    if (m_count > m_limit) {
+        m_timer->stop();
+        m_lastAttempt = true;
     }
-    QString scratch;
-    if (ResolveRemoteMac(m_main, address, QStringLiteral(":"), scratch)) {
-        finish();
-    }
-    m_inTick = false;
+    ResolveRemoteMac(*m_main.platform().arp, m_address, QStringLiteral(":"), kArpWaitMs, this,
+                     [this](const std::optional<QString>& mac) {
+                         m_attempting = false;
+                         if (m_closing) {
+                             return;
+                         }
+                         if (mac) {
+                             m_result = mac;
+                         }
+                         if (mac || m_lastAttempt) {
+                             finish();
+                         }
+                     });
 }
 
 } // namespace kestrova

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+
+#include <optional>
 
 class QTimer;
 
@@ -8,14 +11,19 @@ namespace kestrova {
 
 class MainWindow;
 
-// frmWaiting: one silent ping and one ARP attempt for UDP_Response_IP every second, until the
-// MAC address is known (left in sRemoteMacAddress2) or getMACTimeout ticks have passed.
+// frmWaiting: one silent ping and then one ARP attempt for the address every second, until the
+// MAC address is known or the tick limit has passed. The ping and the ARP attempt are answered
+// on the event loop; a tick that comes while an attempt is still out is left out, so ticks do
+// not pile up.
 class WaitingWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit WaitingWindow(MainWindow& main);
-    // Shows the window modally; returns when it has closed.
-    void run();
+    WaitingWindow(MainWindow& main, const QString& address, quint8 tickLimit);
+    // Shows the window modally; returns the MAC text once it has closed, nullopt when none was
+    // found (or the operator closed the window early).
+    std::optional<QString> run();
+    // Ticks counted in the running wait (getMACTimeoutCount); 0 once it has ended.
+    quint8 tickCount() const { return m_count; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -24,12 +32,18 @@ protected:
 
 private:
     void tick();
+    void afterPing();
     void finish();
 
     MainWindow& m_main;
+    QString m_address;
+    quint8 m_limit;
+    quint8 m_count = 0;
     QTimer* m_timer = nullptr;
-    bool m_inTick = false;
+    bool m_attempting = false;
+    bool m_lastAttempt = false;
     bool m_closing = false;
+    std::optional<QString> m_result;
 };
 
 } // namespace kestrova

@@ -2,19 +2,40 @@
 
 #include <QtGlobal>
 
+#include <array>
+#include <functional>
 #include <memory>
 
+class QObject;
+
 namespace kestrova {
+
+// What one resolution gave, as the classic SendARP call reports it: result 0 on success, with
+// `length` bytes of the hardware address.
+struct ArpAnswer {
+    int result = 0;
+    std::array<quint8, 6> hardware{};
+    quint32 length = 0;
+};
+
+using ArpDone = std::function<void(const ArpAnswer&)>;
 
 // The neighbour's hardware address, as the kernel knows it or learns it by ARP.
 class ArpResolver {
 public:
     virtual ~ArpResolver() = default;
-    // destination in network byte order (as inet_addr returns it). On entry length is the
-    // buffer size (6); on success it is the number of bytes written. Returns 0 on success.
-    virtual int sendArp(quint32 destinationNetworkOrder, quint8* hardwareAddress,
-                        quint32& length) = 0;
+    // Resolves the IPv4 address (network byte order, 0 and all ones are nobody) and returns at
+    // once; a known address not confirmed current is resolved again. `done` runs once, from the
+    // event loop, within about waitMs; not at all when `context` is destroyed first.
+    virtual void resolve(quint32 destinationNetworkOrder, int waitMs, QObject* context,
+                         ArpDone done) = 0;
+    // Has the kernel start checking the address now when its entry is not current, so that a
+    // resolution made later finds it done. Sends at most one datagram; never waits.
+    virtual void prime(quint32 destinationNetworkOrder) { Q_UNUSED(destinationNetworkOrder); }
 };
+
+// How long one resolution waits for the kernel by default.
+constexpr int kArpWaitMs = 500;
 
 std::unique_ptr<ArpResolver> createSystemArpResolver();
 

@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace kestrova {
 
@@ -13,16 +16,21 @@ struct EchoResult {
     quint32 roundTripMs = 0;
 };
 
-// One ICMP echo request at a time, blocking for at most the timeout.
+using EchoDone = std::function<void(const EchoResult&)>;
+
+// ICMP echo requests, answered on the event loop: the loop keeps running while one is out.
 class IcmpEcho {
 public:
     virtual ~IcmpEcho() = default;
     // The socket layer: on Linux start-up always succeeds and clean-up does nothing.
     virtual bool startSocketLayer() = 0;
     virtual void cleanSocketLayer() = 0;
-    // Sends one echo request with the 5-byte payload "hello" to the IPv4 address
-    // (network byte order, as inet_addr returns it) and waits up to timeoutMs for its answer.
-    virtual EchoResult echo(quint32 addressNetworkOrder, int timeoutMs) = 0;
+    // Sends one echo request with the 5-byte payload "hello" to the IPv4 address (network byte
+    // order, as inet_addr returns it) and returns at once. `done` runs once, from the event
+    // loop (never inside this call), with the answer or the time-out after timeoutMs; not at
+    // all when `context` is destroyed first.
+    virtual void echo(quint32 addressNetworkOrder, int timeoutMs, QObject* context,
+                      EchoDone done) = 0;
 };
 
 std::unique_ptr<IcmpEcho> createSystemIcmpEcho();

@@ -1,38 +1,93 @@
 #include "platform/arp_resolver.h"
 
+#include "diagnostics/core/neighbour_state.h"
 #include "diagnostics/core/neighbour_table.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QObject>
+#include <QTimer>
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <cstring>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
-#include <thread>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace kestrova {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Results as the classic SendARP call gives them.
 constexpr int kNoError = 0;
 constexpr int kGeneralFailure = 31;   // the neighbour table cannot be read
 constexpr int kNoAnswer = 67;         // no neighbour answered
-constexpr int kInvalidParameter = 87; // no buffer, or an address that is no neighbour
+constexpr int kInvalidParameter = 87; // an address that is nobody
 
-constexpr auto kResolveTime = std::chrono::milliseconds(500);
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
+constexpr int kPollIntervalMs = 10;
+// A neighbour that failed its check is asked again (broadcast) while the wait lasts.
+constexpr int kProvokeIntervalMs = 1000;
 constexpr quint16 kDiscardPort = 9;
 
-// The table's complete entry for the address; nullopt when there is none, and readFailed set
-// when the table itself cannot be read.
-std::optional<std::array<std::uint8_t, 6>> lookUp(std::uint32_t addressHostOrder,
-                                                  bool& readFailed) {
+using Hardware = std::array<std::uint8_t, 6>;
+
+// The kernel's entries by netlink, with their states; nullopt when netlink cannot be used.
+std::optional<std::vector<NeighbourState>> dumpNeighbours() {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    // The kernel answers a dump of its own table at once; the bound only guards against a hang.
+    timeval bound{0, 20000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
+    struct {
+        nlmsghdr header;
+        ndmsg body;
+    } request{};
+    request.header.nlmsg_len = sizeof(request);
+    request.header.nlmsg_type = RTM_GETNEIGH;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.body.ndm_family = AF_INET;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &request, sizeof(request), 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof(kernel)) < 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<NeighbourState> entries;
+    alignas(nlmsghdr) std::uint8_t buffer[16384];
+    bool finished = false;
+    while (!finished) {
+        const ssize_t length = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (length <= 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        const auto part =
+            parseNeighbourMessages(buffer, static_cast<std::size_t>(length), finished);
+        entries.insert(entries.end(), part.begin(), part.end());
+    }
+    ::close(fd);
+    return entries;
+}
+
+// The current hardware address of the neighbour; readFailed when no table can be read.
+std::optional<Hardware> lookUp(std::uint32_t addressHostOrder, bool& readFailed) {
+    if (const auto entries = dumpNeighbours()) {
+        for (const NeighbourState& entry : *entries) {
+            if (entry.address == addressHostOrder && confirmedNeighbour(entry)) {
+                return entry.hardware;
+            }
+        }
+        return std::nullopt;
+    }
+    // Without netlink only the text table is left, which does not tell a stale entry apart.
     QFile table(QStringLiteral("/proc/net/arp"));
     if (!table.open(QIODevice::ReadOnly)) {
         readFailed = true;
@@ -44,7 +99,8 @@ std::optional<std::array<std::uint8_t, 6>> lookUp(std::uint32_t addressHostOrder
         addressHostOrder);
 }
 
-// Any datagram to the address makes the kernel ask for its hardware address.
+// Any datagram to the address makes the kernel ask for its hardware address (or, for a stale
+// entry, check it again).
 void provokeResolution(quint32 destinationNetworkOrder) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -60,37 +116,92 @@ void provokeResolution(quint32 destinationNetworkOrder) {
     ::close(fd);
 }
 
+// One resolution: looks at the table every few milliseconds until the entry is current or the
+// wait is over, then delivers and deletes itself.
+class ArpOperation final : public QObject {
+public:
+    ArpOperation(QObject* context, quint32 destinationNetworkOrder, int waitMs, ArpDone done)
+        : QObject(context), m_destination(destinationNetworkOrder), m_waitMs(waitMs),
+          m_done(std::move(done)) {
+        m_poll.setTimerType(Qt::PreciseTimer);
+        m_poll.setInterval(kPollIntervalMs);
+        connect(&m_poll, &QTimer::timeout, this, &ArpOperation::look);
+    }
+
+    void start() {
+        m_clock.start();
+        if (m_destination == 0 || m_destination == INADDR_NONE) {
+            finish(kInvalidParameter, std::nullopt);
+            return;
+        }
+        bool readFailed = false;
+        const auto hardware = lookUp(ntohl(m_destination), readFailed);
+        if (hardware || readFailed) {
+            finish(readFailed ? kGeneralFailure : kNoError, hardware);
+            return;
+        }
+        provokeResolution(m_destination);
+        m_lastProvoke = 0;
+        m_poll.start();
+    }
+
+private:
+    void look() {
+        bool readFailed = false;
+        const auto hardware = lookUp(ntohl(m_destination), readFailed);
+        if (hardware || readFailed) {
+            finish(readFailed ? kGeneralFailure : kNoError, hardware);
+        } else if (m_clock.elapsed() >= m_waitMs) {
+            finish(kNoAnswer, std::nullopt);
+        } else if (m_clock.elapsed() - m_lastProvoke >= kProvokeIntervalMs) {
+            m_lastProvoke = m_clock.elapsed();
+            provokeResolution(m_destination);
+        }
+    }
+
+    void finish(int result, const std::optional<Hardware>& hardware) {
+        m_poll.stop();
+        ArpAnswer answer;
+        answer.result = result;
+        if (hardware && result == kNoError) {
+            std::memcpy(answer.hardware.data(), hardware->data(), hardware->size());
+            answer.length = static_cast<quint32>(hardware->size());
+        }
+        // Delivered from a fresh event: the receiver may delete our context, and with it us.
+        QTimer::singleShot(0, this, [this, answer] {
+            const ArpDone done = std::move(m_done);
+            deleteLater();
+            if (done) {
+                done(answer);
+            }
+        });
+    }
+
+    quint32 m_destination;
+    int m_waitMs;
+    ArpDone m_done;
+    QTimer m_poll;
+    QElapsedTimer m_clock;
+    qint64 m_lastProvoke = 0;
+};
+
 class LinuxArpResolver final : public ArpResolver {
 public:
-    int sendArp(quint32 destinationNetworkOrder, quint8* hardwareAddress,
-                quint32& length) override {
-        const quint32 capacity = length;
-        length = 0;
-        if (!hardwareAddress || capacity < 6 || destinationNetworkOrder == 0 ||
-            destinationNetworkOrder == INADDR_NONE) {
-            return kInvalidParameter;
+    void resolve(quint32 destinationNetworkOrder, int waitMs, QObject* context,
+                 ArpDone done) override {
+        auto* operation =
+            new ArpOperation(context, destinationNetworkOrder, waitMs, std::move(done));
+        operation->start();
+    }
+
+    void prime(quint32 destinationNetworkOrder) override {
+        if (destinationNetworkOrder == 0 || destinationNetworkOrder == INADDR_NONE) {
+            return;
         }
-        const std::uint32_t address = ntohl(destinationNetworkOrder);
         bool readFailed = false;
-        auto hardware = lookUp(address, readFailed);
-        if (!hardware && !readFailed) {
+        if (!lookUp(ntohl(destinationNetworkOrder), readFailed) && !readFailed) {
             provokeResolution(destinationNetworkOrder);
-            // Blocking is intended: the callers run on the UI thread and expect an answer.
-            const Clock::time_point deadline = Clock::now() + kResolveTime;
-            while (!hardware && !readFailed && Clock::now() < deadline) {
-                std::this_thread::sleep_for(kPollInterval);
-                hardware = lookUp(address, readFailed);
-            }
         }
-        if (readFailed) {
-            return kGeneralFailure;
-        }
-        if (!hardware) {
-            return kNoAnswer;
-        }
-        std::memcpy(hardwareAddress, hardware->data(), hardware->size());
-        length = static_cast<quint32>(hardware->size());
-        return kNoError;
     }
 };
 

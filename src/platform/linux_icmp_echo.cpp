@@ -2,10 +2,13 @@
 
 #include "diagnostics/core/icmp_status.h"
 
+#include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -15,9 +18,7 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <optional>
-#include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kestrova {
@@ -145,171 +146,234 @@ std::optional<qint32> queuedError(int fd, std::uint16_t sequence, std::uint32_t 
     return std::nullopt;
 }
 
-// Waits for the answer to one request sent on fd: a reply, an ICMP error or the time-out.
-EchoResult awaitAnswer(int fd, bool raw, std::uint16_t id, std::uint16_t sequence,
-                       std::uint32_t localSource, Clock::time_point start,
-                       Clock::time_point deadline) {
-    std::uint8_t buffer[1500];
-    for (;;) {
-        const auto remaining =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (remaining <= 0) {
-            return {kEchoTimedOut, 0};
+// One echo request on the event loop: an ICMP socket watched by a notifier, or the system's
+// ping program, and a precise deadline. It delivers its outcome once and deletes itself; as a
+// child of the caller's context it dies with it, and the outcome is then never delivered.
+class EchoOperation final : public QObject {
+public:
+    EchoOperation(QObject* context, quint32 destinationNetworkOrder, int timeoutMs, EchoDone done)
+        : QObject(context), m_destination(destinationNetworkOrder), m_timeoutMs(timeoutMs),
+          m_done(std::move(done)) {
+        m_deadline.setSingleShot(true);
+        m_deadline.setTimerType(Qt::PreciseTimer);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { finish({kEchoTimedOut, 0}); });
+    }
+    ~EchoOperation() override {
+        if (m_process) {
+            m_process->disconnect(this);
+            m_process->kill();
         }
-        pollfd watched{fd, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(remaining));
-        if (ready < 0 && errno != EINTR) {
-            return {kEchoGeneralFailure, 0};
+    }
+
+    // Sends over an ICMP socket of the type; false when such a socket is not allowed here.
+    bool startSocket(int type) {
+        m_raw = type == SOCK_RAW;
+        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
+        if (fd < 0) {
+            return false;
         }
-        if (ready <= 0) {
-            continue;
+        m_socket = std::make_unique<Descriptor>(fd);
+        const int on = 1;
+        if (!m_raw) {
+            // ICMP errors about our request reach a datagram socket only through its error queue.
+            ::setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof(on));
         }
-        if (watched.revents & POLLERR) {
-            // Our own stack's "host unreachable" means no reply: the wait goes on to its end.
-            const auto status = queuedError(fd, sequence, localSource);
-            if (status && *status != kEchoTimedOut) {
-                return {*status, 0};
+        m_id = static_cast<std::uint16_t>(::getpid());
+        m_sequence = nextSequence();
+        const std::vector<std::uint8_t> request = buildEchoRequest(m_id, m_sequence, kPayload);
+        sockaddr_in destination{};
+        destination.sin_family = AF_INET;
+        destination.sin_addr.s_addr = m_destination;
+        m_localSource = localSourceFor(m_destination);
+        startClock();
+        if (::sendto(fd, request.data(), request.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)) < 0) {
+            finish({sendErrorStatus(errno), 0});
+            return true;
+        }
+        m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readable(); });
+        return true;
+    }
+
+    // The system's ping program, for hosts that allow neither kind of ICMP socket to this user.
+    void startProgram() {
+        QString program = QStandardPaths::findExecutable(QStringLiteral("ping"));
+        if (program.isEmpty()) {
+            program = QStandardPaths::findExecutable(
+                QStringLiteral("ping"), {QStringLiteral("/bin"), QStringLiteral("/usr/bin")});
+        }
+        if (program.isEmpty()) {
+            finish({-1, 0});
+            return;
+        }
+        m_process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        m_process->setProcessEnvironment(environment);
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        connect(m_process, &QProcess::finished, this, [this] { programFinished(); });
+        connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                finish({-1, 0});
+            }
+        });
+        startClock();
+        m_process->start(program, pingProgramArguments(dotted(m_destination), m_timeoutMs));
+    }
+
+    // An outcome known before anything was sent, delivered from the loop all the same.
+    void finishSoon(const EchoResult& result) {
+        QTimer::singleShot(0, this, [this, result] { finish(result); });
+    }
+
+private:
+    void startClock() {
+        m_start = Clock::now();
+        m_deadline.start(m_timeoutMs);
+    }
+
+    void readable() {
+        if (m_finished) {
+            return;
+        }
+        const int fd = m_socket->get();
+        // Our own stack's "host unreachable" means no reply: the wait goes on to its end.
+        if (const auto status = queuedError(fd, m_sequence, m_localSource)) {
+            if (*status != kEchoTimedOut) {
+                finish({*status, 0});
+                return;
             }
         }
-        if (!(watched.revents & POLLIN)) {
-            continue;
-        }
-        const ssize_t length = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
-        if (length < 0) {
-            continue;
-        }
-        const EchoAnswer answer =
-            classifyIcmpMessage(buffer, static_cast<std::size_t>(length), raw, id, sequence, !raw);
-        if (answer.kind == EchoAnswer::Kind::Reply) {
-            return {kEchoReply, elapsedMs(start)};
-        }
-        if (answer.kind == EchoAnswer::Kind::Error) {
-            const qint32 status = statusOfError(answer.status, answer.offender, localSource);
-            if (status != kEchoTimedOut) {
-                return {status, 0};
+        std::uint8_t buffer[1500];
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof(from);
+            const ssize_t length = ::recvfrom(fd, buffer, sizeof(buffer), MSG_DONTWAIT,
+                                              reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (length < 0) {
+                return;
+            }
+            const EchoAnswer answer = classifyIcmpMessage(
+                buffer, static_cast<std::size_t>(length), m_raw, m_id, m_sequence, !m_raw,
+                ntohl(m_destination), ntohl(from.sin_addr.s_addr));
+            if (answer.kind == EchoAnswer::Kind::Reply) {
+                finish({kEchoReply, elapsedMs(m_start)});
+                return;
+            }
+            if (answer.kind == EchoAnswer::Kind::Error) {
+                const qint32 status = statusOfError(answer.status, answer.offender, m_localSource);
+                if (status != kEchoTimedOut) {
+                    finish({status, 0});
+                    return;
+                }
             }
         }
     }
-}
 
-// One echo over an ICMP socket of the given type; nullopt when such a socket is not allowed.
-std::optional<EchoResult> socketEcho(int type, quint32 addressNetworkOrder, int timeoutMs) {
-    const bool raw = type == SOCK_RAW;
-    const Descriptor socket(::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP));
-    if (socket.get() < 0) {
-        return std::nullopt;
+    void programFinished() {
+        if (m_finished) {
+            return;
+        }
+        const QByteArray output = m_process->readAll();
+        const std::uint32_t source = localSourceFor(m_destination);
+        const PingProgramOutcome outcome = parsePingProgramOutput(
+            std::string_view(output.constData(), static_cast<std::size_t>(output.size())),
+            m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : 2,
+            source != 0 ? dotted(htonl(source)).toStdString() : std::string());
+        if (outcome.status == kEchoTimedOut) {
+            // The program gives up early when our own stack already knows the neighbour is gone;
+            // a ping without reply lasts its whole time-out all the same (the deadline ends it).
+            return;
+        }
+        // The time ping measured itself; only a ping that prints none is bounded by its run.
+        const std::uint32_t roundTrip = outcome.hasTime ? outcome.roundTripMs : elapsedMs(m_start);
+        finish({outcome.status, outcome.status == kEchoReply ? roundTrip : 0});
     }
-    const int on = 1;
-    if (!raw) {
-        // ICMP errors about our request reach a datagram socket only through its error queue.
-        ::setsockopt(socket.get(), SOL_IP, IP_RECVERR, &on, sizeof(on));
-    }
-    const std::uint16_t id = static_cast<std::uint16_t>(::getpid());
-    const std::uint16_t sequence = nextSequence();
-    const std::vector<std::uint8_t> request = buildEchoRequest(id, sequence, kPayload);
-    sockaddr_in destination{};
-    destination.sin_family = AF_INET;
-    destination.sin_addr.s_addr = addressNetworkOrder;
-    const std::uint32_t localSource = localSourceFor(addressNetworkOrder);
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + std::chrono::milliseconds(timeoutMs);
-    if (::sendto(socket.get(), request.data(), request.size(), 0,
-                 reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)) < 0) {
-        return EchoResult{sendErrorStatus(errno), 0};
-    }
-    return awaitAnswer(socket.get(), raw, id, sequence, localSource, start, deadline);
-}
 
-// The system's ping program, for hosts that allow neither kind of ICMP socket to this user.
-EchoResult programEcho(quint32 addressNetworkOrder, int timeoutMs) {
-    QString program = QStandardPaths::findExecutable(QStringLiteral("ping"));
-    if (program.isEmpty()) {
-        program = QStandardPaths::findExecutable(
-            QStringLiteral("ping"), {QStringLiteral("/bin"), QStringLiteral("/usr/bin")});
+    void finish(const EchoResult& result) {
+        if (m_finished) {
+            return;
+        }
+        m_finished = true;
+        m_deadline.stop();
+        if (m_notifier) {
+            m_notifier->setEnabled(false);
+        }
+        // Delivered from a fresh event: the receiver may delete our context, and with it us.
+        QTimer::singleShot(0, this, [this, result] {
+            const EchoDone done = std::move(m_done);
+            deleteLater();
+            if (done) {
+                done(result);
+            }
+        });
     }
-    if (program.isEmpty()) {
-        return {-1, 0};
+
+    static QString dotted(quint32 addressNetworkOrder) {
+        in_addr address{};
+        address.s_addr = addressNetworkOrder;
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &address, text, sizeof(text));
+        return QString::fromLatin1(text);
     }
-    in_addr address{};
-    address.s_addr = addressNetworkOrder;
-    char dotted[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address, dotted, sizeof(dotted));
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // Five bytes of data: the pattern "hello" and no time stamp.
-    const QStringList arguments = {QStringLiteral("-n"),
-                                   QStringLiteral("-c"),
-                                   QStringLiteral("1"),
-                                   QStringLiteral("-W"),
-                                   QString::number(timeoutMs / 1000.0, 'f', 3),
-                                   QStringLiteral("-s"),
-                                   QString::number(kPayload.size()),
-                                   QStringLiteral("-p"),
-                                   QStringLiteral("68656c6c6f"),
-                                   QString::fromLatin1(dotted)};
-    const Clock::time_point start = Clock::now();
-    process.start(program, arguments);
-    if (!process.waitForStarted(timeoutMs)) {
-        return {-1, 0};
+
+    static QStringList pingProgramArguments(const QString& address, int timeoutMs) {
+        // Sixteen bytes of data: ping times only a request that carries its time stamp.
+        return {QStringLiteral("-n"),
+                QStringLiteral("-c"),
+                QStringLiteral("1"),
+                QStringLiteral("-W"),
+                QString::number(timeoutMs / 1000.0, 'f', 3),
+                QStringLiteral("-s"),
+                QString::number(kProgramPayloadSize),
+                address};
     }
-    if (!process.waitForFinished(timeoutMs + 2000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {kEchoTimedOut, 0};
-    }
-    const std::uint32_t wallMs = elapsedMs(start);
-    if (process.exitStatus() != QProcess::NormalExit) {
-        return {kEchoGeneralFailure, 0};
-    }
-    const QByteArray output = process.readAll();
-    in_addr source{};
-    source.s_addr = htonl(localSourceFor(addressNetworkOrder));
-    char sourceText[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &source, sourceText, sizeof(sourceText));
-    const PingProgramOutcome outcome = parsePingProgramOutput(
-        std::string_view(output.constData(), static_cast<std::size_t>(output.size())),
-        process.exitCode(), source.s_addr != 0 ? sourceText : "");
-    if (outcome.status == kEchoTimedOut) {
-        // The program gives up early when our own stack already knows the neighbour is gone;
-        // a ping without reply lasts its whole time-out all the same.
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(timeoutMs));
-        return {kEchoTimedOut, 0};
-    }
-    // Without a time stamp in the data the program prints no time: the whole run is the bound.
-    const std::uint32_t roundTrip = outcome.hasTime ? outcome.roundTripMs : wallMs;
-    return {outcome.status, outcome.status == kEchoReply ? roundTrip : 0};
-}
+
+    static constexpr int kProgramPayloadSize = 16;
+
+    quint32 m_destination;
+    int m_timeoutMs;
+    EchoDone m_done;
+    QTimer m_deadline;
+    Clock::time_point m_start;
+    bool m_finished = false;
+    bool m_raw = false;
+    std::uint16_t m_id = 0;
+    std::uint16_t m_sequence = 0;
+    std::uint32_t m_localSource = 0;
+    std::unique_ptr<Descriptor> m_socket;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QProcess* m_process = nullptr;
+};
 
 class LinuxIcmpEcho final : public IcmpEcho {
 public:
     bool startSocketLayer() override { return true; }
     void cleanSocketLayer() override {}
 
-    EchoResult echo(quint32 addressNetworkOrder, int timeoutMs) override {
+    void echo(quint32 addressNetworkOrder, int timeoutMs, QObject* context,
+              EchoDone done) override {
+        auto* operation = new EchoOperation(context, addressNetworkOrder, std::max(timeoutMs, 1),
+                                            std::move(done));
         if (addressNetworkOrder == 0 || addressNetworkOrder == INADDR_NONE) {
-            return {-1, 0};
+            operation->finishSoon({-1, 0});
+            return;
         }
-        timeoutMs = std::max(timeoutMs, 1);
         const std::optional<Method> pinned = pinnedMethod();
         // Datagram sockets need no privilege where ping_group_range admits the user's group;
         // raw sockets need CAP_NET_RAW.
-        if (!pinned || *pinned == Method::Datagram) {
-            if (const auto result = socketEcho(SOCK_DGRAM, addressNetworkOrder, timeoutMs)) {
-                return *result;
-            }
+        if ((!pinned || *pinned == Method::Datagram) && operation->startSocket(SOCK_DGRAM)) {
+            return;
         }
-        if (!pinned || *pinned == Method::Raw) {
-            if (const auto result = socketEcho(SOCK_RAW, addressNetworkOrder, timeoutMs)) {
-                return *result;
-            }
+        if ((!pinned || *pinned == Method::Raw) && operation->startSocket(SOCK_RAW)) {
+            return;
         }
         if (!pinned || *pinned == Method::Program) {
-            return programEcho(addressNetworkOrder, timeoutMs);
+            operation->startProgram();
+            return;
         }
-        return {-1, 0};
+        operation->finishSoon({-1, 0});
     }
 };
 

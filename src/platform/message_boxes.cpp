@@ -19,6 +19,9 @@ BoxAnswer QtMessageBoxes::show(QWidget* parent, BoxIcon icon, BoxButtons buttons
     case BoxIcon::Question:
         box.setIcon(QMessageBox::Question);
         break;
+    case BoxIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
     case BoxIcon::Critical:
         box.setIcon(QMessageBox::Critical);
         break;

@@ -6,7 +6,7 @@ class QWidget;
 
 namespace kestrova {
 
-enum class BoxIcon { Information, Question, Critical };
+enum class BoxIcon { Information, Question, Warning, Critical };
 enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 

@@ -7,6 +7,12 @@
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace kestrova {
 
 namespace {
@@ -58,6 +64,7 @@ public:
     quint16 localPort() const override { return m_socket ? m_socket->localPort() : 0; }
 
     bool send(const QByteArray& payload) override {
+        m_failure = SendFailure::Socket;
         if (!m_socket) {
             m_error = QStringLiteral("The socket is not bound");
             return false;
@@ -67,14 +74,30 @@ public:
             m_error = QStringLiteral("The destination address is not valid");
             return false;
         }
-        if (m_socket->writeDatagram(payload, host, remotePort()) != payload.size()) {
-            m_error = m_socket->errorString();
-            return false;
+        // Sent on the descriptor itself: the system's reason for a refusal (no route, a
+        // firewall) decides whether the program can go on, and Qt folds it into one error.
+        sockaddr_in destination{};
+        destination.sin_family = AF_INET;
+        destination.sin_port = htons(remotePort());
+        destination.sin_addr.s_addr = htonl(host.toIPv4Address());
+        ssize_t sent = -1;
+        do {
+            sent = ::sendto(static_cast<int>(m_socket->socketDescriptor()), payload.constData(),
+                            static_cast<std::size_t>(payload.size()), 0,
+                            reinterpret_cast<const sockaddr*>(&destination), sizeof(destination));
+        } while (sent < 0 && errno == EINTR);
+        if (sent != payload.size()) {
+            const int error = sent < 0 ? errno : EMSGSIZE;
+            m_failure = classifySendError(error);
+            m_error = QString::fromLocal8Bit(std::strerror(error));
+            return m_failure == SendFailure::None;
         }
+        m_failure = SendFailure::None;
         return true;
     }
 
     QString errorString() const override { return m_error; }
+    SendFailure lastSendFailure() const override { return m_failure; }
 
 private:
     void drain(QUdpSocket* socket) {
@@ -99,9 +122,14 @@ private:
     QUdpSocket* m_socket = nullptr;
     BroadcastReceivers m_broadcasts;
     QString m_error;
+    SendFailure m_failure = SendFailure::None;
 };
 
 } // namespace
+
+QString unreachableMessage(const QString& host, const QString& reason) {
+    return QStringLiteral("The Network Element at %1 cannot be reached:\r%2").arg(host, reason);
+}
 
 std::unique_ptr<UdpEndpoint> QtUdpEndpointFactory::create() {
     return std::make_unique<QtUdpEndpoint>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/send_failure.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -24,6 +26,9 @@ public:
     // Sends one datagram to remoteHost():remotePort(). On failure errorString() says why.
     virtual bool send(const QByteArray& payload) = 0;
     virtual QString errorString() const = 0;
+    // Why the last failed send failed: Unreachable when the destination cannot be reached from
+    // here, Socket for a fault of the endpoint itself.
+    virtual SendFailure lastSendFailure() const { return SendFailure::Socket; }
 
     void setRemoteHost(const QString& host) { m_remoteHost = host; }
     QString remoteHost() const { return m_remoteHost; }
@@ -37,6 +42,9 @@ private:
     QString m_remoteHost;
     quint16 m_remotePort = 0;
 };
+
+// The warning for an element that cannot be reached: its address and the system's reason.
+QString unreachableMessage(const QString& host, const QString& reason);
 
 class UdpEndpointFactory {
 public:

@@ -97,8 +97,11 @@ void ConfigSender::Send_Config() {
     if (!endpoint.prepareToSelected(NMS_UDP_PORT, fatalPrefix)) {
         return;
     }
-    m_main.controls().timerRemoteSent->start();
-    if (!endpoint.sendPrepared(payload, fatalPrefix)) {
+    QTimer* timer = m_main.controls().timerRemoteSent;
+    timer->start();
+    // An element that cannot be reached is not waited for: no time-out follows the warning.
+    if (endpoint.sendPrepared(payload, fatalPrefix, [timer] { timer->stop(); }) !=
+        NmsEndpoint::Outcome::Sent) {
         return;
     }
     m_main.mySilentPing(endpoint.udpClient().remoteHost());

@@ -6,6 +6,7 @@
 #include "diagnostics/waiting_window.h"
 #include "editor/core/text_helpers.h"
 #include "editor/element_view.h"
+#include "platform/arp_resolver.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
 #include "protocol/config_sender.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <utility>
@@ -29,6 +31,11 @@ namespace kestrova {
 namespace {
 
 constexpr int kMaxSectionKeys = 21;
+// The MAC wait of reply mode: getMACTimeout ticks, and one more.
+constexpr quint8 kMacWaitTicks = 20;
+// Discovery makes one ARP attempt per answer; an entry the kernel must check again first (a
+// stale one) takes it several seconds.
+constexpr int kDiscoveryArpWaitMs = 7000;
 // Four answers from each of the 57 elements the database can hold, and then some.
 constexpr std::size_t kMaxPendingRecords = 256;
 
@@ -51,64 +58,87 @@ void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
         return;
     }
     m_pending.push_back({datagram, m_main.AutoDiscoverAwaiting});
+    // Answers to the paging request wait for their ARP answers one after the other: the kernel
+    // checks every sender's entry meanwhile, not only the one being resolved.
+    if (m_main.AutoDiscoverAwaiting && datagram.size() >= 4) {
+        const auto* ip = reinterpret_cast<const std::uint8_t*>(datagram.constData());
+        m_main.platform().arp->prime(qToBigEndian((quint32{ip[0]} << 24) | (quint32{ip[1]} << 16) |
+                                                  (quint32{ip[2]} << 8) | quint32{ip[3]}));
+    }
     if (m_running) {
+        // A valid reply that waits its turn behind a box arrived in time all the same: the
+        // reply timer stops now, as it would had the record been processed at once.
+        if (!m_main.AutoDiscoverAwaiting) {
+            FeedbackRecord arrived = m_main.feedback;
+            Decode_Feedback(arrived, reinterpret_cast<const std::uint8_t*>(datagram.constData()),
+                            static_cast<std::size_t>(datagram.size()));
+            if (!Check_Feedback(arrived)) {
+                m_main.controls().timerRemoteSent->stop();
+            }
+        }
         return;
     }
     m_running = true;
+    runQueue();
+}
+
+void FeedbackProcessor::runQueue() {
     while (!m_pending.empty()) {
         const Pending next = m_pending.front();
         m_pending.pop_front();
-        processOne(next);
+        if (startOne(next)) {
+            return; // resumed by the ARP answer
+        }
     }
     m_running = false;
 }
 
-void FeedbackProcessor::processOne(const Pending& pending) {
-    if (commonPart(pending.datagram, pending.discovery)) {
-        if (pending.discovery) {
+bool FeedbackProcessor::startOne(const Pending& pending) {
+    Decode_Feedback(m_main.feedback,
+                    reinterpret_cast<const std::uint8_t*>(pending.datagram.constData()),
+                    static_cast<std::size_t>(pending.datagram.size()));
+    if (const auto failure = Check_Feedback(m_main.feedback)) {
+        m_main.showMessage(BoxIcon::Critical, fromEightBit(*failure));
+        endStep(pending.discovery);
+        return false;
+    }
+    m_main.controls().timerRemoteSent->stop();
+    const QString address = fromEightBit(m_main.feedback.UDP_Response_IP);
+    if (pending.discovery) {
+        // One ARP request, answered on the event loop; the queue waits for it.
+        ResolveRemoteMac(*m_main.platform().arp, address, QStringLiteral(":"), kDiscoveryArpWaitMs,
+                         this, [this](const std::optional<QString>& mac) {
+                             finishOne(true, mac);
+                             runQueue();
+                         });
+        return true;
+    }
+    WaitingWindow waiting(m_main, address, kMacWaitTicks);
+    finishOne(false, waiting.run());
+    return false;
+}
+
+void FeedbackProcessor::finishOne(bool discovery, const std::optional<QString>& mac) {
+    if (!mac || mac->isEmpty()) {
+        m_main.showMessage(BoxIcon::Critical,
+                           QStringLiteral("An error occured while retrieving 'Element MAC':") +
+                               kFeedbackCorrupted);
+    } else {
+        m_main.UDP_Response_MAC = *mac;
+        m_section = Encode_MAC(toEightBit(*mac));
+        if (discovery) {
             discoveryPart();
         } else {
             replyPart();
         }
     }
-    // End step.
-    if (!pending.discovery) {
+    endStep(discovery);
+}
+
+void FeedbackProcessor::endStep(bool discovery) {
+    if (!discovery) {
         m_main.Load_Config();
     }
-}
-
-bool FeedbackProcessor::commonPart(const QByteArray& datagram, bool discovery) {
-    Decode_Feedback(m_main.feedback, reinterpret_cast<const std::uint8_t*>(datagram.constData()),
-                    static_cast<std::size_t>(datagram.size()));
-    if (const auto failure = Check_Feedback(m_main.feedback)) {
-        m_main.showMessage(BoxIcon::Critical, fromEightBit(*failure));
-        return false;
-    }
-    m_main.controls().timerRemoteSent->stop();
-    const QString mac = findMac(discovery);
-    if (mac.isEmpty()) {
-        m_main.showMessage(BoxIcon::Critical,
-                           QStringLiteral("An error occured while retrieving 'Element MAC':") +
-                               kFeedbackCorrupted);
-        return false;
-    }
-    m_main.UDP_Response_MAC = mac;
-    m_section = Encode_MAC(toEightBit(mac));
-    return true;
-}
-
-QString FeedbackProcessor::findMac(bool discovery) {
-    const QString address = fromEightBit(m_main.feedback.UDP_Response_IP);
-    if (discovery) {
-        QString mac;
-        ResolveRemoteMac(m_main, address, QStringLiteral(":"), mac);
-        return mac;
-    }
-    m_main.sRemoteMacAddress2.clear();
-    m_main.getMACTimeout = 20;
-    WaitingWindow waiting(m_main);
-    waiting.run();
-    return m_main.sRemoteMacAddress2;
 }
 
 void FeedbackProcessor::write(const char* key, const std::string& value) {

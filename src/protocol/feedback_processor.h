@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace kestrova {
@@ -12,9 +13,9 @@ namespace kestrova {
 class MainWindow;
 
 // Process_Feedback: every feedback record the endpoint receives, in discovery or reply mode.
-// One record is processed at a time: records that arrive while a run waits (in frmWaiting or
-// a message box) are queued and processed after it, in arrival order, so the decoded feedback
-// of a run is never overwritten under it.
+// One record is processed at a time: records that arrive while a run waits (for an ARP answer,
+// in frmWaiting or in a message box) are queued and processed after it, in arrival order, so
+// the decoded feedback of a run is never overwritten under it.
 class FeedbackProcessor : public QObject {
     Q_OBJECT
 public:
@@ -33,10 +34,14 @@ private:
         bool discovery; // AutoDiscoverAwaiting when the record arrived
     };
 
-    void processOne(const Pending& pending);
-    // The common part up to the MAC address; false when the run goes to the end step.
-    bool commonPart(const QByteArray& datagram, bool discovery);
-    QString findMac(bool discovery);
+    // Processes queued records until one waits for its ARP answer, or none is left.
+    void runQueue();
+    // One record up to its MAC address; false when it is finished without waiting.
+    bool startOne(const Pending& pending);
+    // The rest of the record once its MAC address is known (or not).
+    void finishOne(bool discovery, const std::optional<QString>& mac);
+    // Reply mode rebuilds the element list after every record.
+    void endStep(bool discovery);
     void discoveryPart();
     void replyPart();
     void write(const char* key, const std::string& value);

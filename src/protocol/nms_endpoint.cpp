@@ -66,21 +66,38 @@ bool NmsEndpoint::prepareToSelected(quint16 remotePort, const QString& fatalPref
     return true;
 }
 
-bool NmsEndpoint::sendPrepared(const QByteArray& payload, const QString& fatalPrefix) {
+NmsEndpoint::Outcome NmsEndpoint::sendPrepared(const QByteArray& payload,
+                                               const QString& fatalPrefix,
+                                               const std::function<void()>& beforeWarning) {
     // An element whose stored address is empty or no address cannot be reached: nothing goes
     // out, and that is no reason to end the program.
     if (!Validate_IP(m_socket->remoteHost().toStdString())) {
-        return true;
+        return Outcome::Sent;
     }
-    if (!m_socket->send(payload)) {
-        return fail(fatalPrefix);
+    if (m_socket->send(payload)) {
+        return Outcome::Sent;
     }
-    return true;
+    if (m_socket->lastSendFailure() != SendFailure::Unreachable) {
+        fail(fatalPrefix);
+        return Outcome::Ended;
+    }
+    // No route, a down network or a firewall is the site's state, not a fault of the program.
+    const QString reason = m_socket->errorString();
+    const QString host = m_socket->remoteHost();
+    if (beforeWarning) {
+        beforeWarning();
+    }
+    m_main.showMessage(BoxIcon::Warning, unreachableMessage(host, reason));
+    return Outcome::Unreachable;
 }
 
-bool NmsEndpoint::sendToSelected(quint16 remotePort, const QByteArray& payload,
-                                 const QString& fatalPrefix) {
-    return prepareToSelected(remotePort, fatalPrefix) && sendPrepared(payload, fatalPrefix);
+NmsEndpoint::Outcome NmsEndpoint::sendToSelected(quint16 remotePort, const QByteArray& payload,
+                                                 const QString& fatalPrefix,
+                                                 const std::function<void()>& beforeWarning) {
+    if (!prepareToSelected(remotePort, fatalPrefix)) {
+        return Outcome::Ended;
+    }
+    return sendPrepared(payload, fatalPrefix, beforeWarning);
 }
 
 void NmsEndpoint::onDatagram(const QByteArray& datagram, const QString& sender) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace kestrova {
@@ -25,15 +26,27 @@ public:
     bool rebind(const QString& localAddress);
     void close();
 
+    // What became of a send to an element.
+    enum class Outcome {
+        Sent,        // on its way (or dropped: the stored address is no address at all)
+        Unreachable, // the element cannot be reached from here; the operator was warned
+        Ended,       // the endpoint failed; the fatal message was shown and the program ends
+    };
+
     // The send sequence for an element command: re-bind, destination port, the selected element's
-    // "ip" as destination host, send. A failure shows the operation's fatal message ("101 - " ...
-    // "104 - ") and ends the program; returns false then. A destination that is not an IPv4
-    // address sends nothing and is not fatal (returns true).
-    bool sendToSelected(quint16 remotePort, const QByteArray& payload, const QString& fatalPrefix);
+    // "ip" as destination host, send. A failure of the endpoint shows the operation's fatal
+    // message ("101 - " ... "104 - ") and ends the program. A destination that cannot be reached
+    // stops only the operation: `beforeWarning` runs (to stop what would send again), then a
+    // warning names the element's address and the system's reason. A destination that is not
+    // an IPv4 address sends nothing and counts as sent.
+    Outcome sendToSelected(quint16 remotePort, const QByteArray& payload,
+                           const QString& fatalPrefix,
+                           const std::function<void()>& beforeWarning = {});
     // Steps of the configuration command: re-bind (fatal) and set the destination; the caller
     // then sends with sendPrepared().
     bool prepareToSelected(quint16 remotePort, const QString& fatalPrefix);
-    bool sendPrepared(const QByteArray& payload, const QString& fatalPrefix);
+    Outcome sendPrepared(const QByteArray& payload, const QString& fatalPrefix,
+                         const std::function<void()>& beforeWarning = {});
 
     UdpEndpoint& udpClient() { return *m_socket; }
 

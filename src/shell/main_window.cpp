@@ -142,6 +142,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::onToolbarButton(int index) {
+    // Discovery, a rebuild or a save started from inside a running one (whose rebuild lets
+    // queued clicks through) would wait for the outer run, which waits for it in turn.
+    const bool startsRun = index == 1 || index == 2 || index == 4;
+    if (startsRun && runInProgress()) {
+        return;
+    }
     switch (index) {
     case 1:
         Auto_Discover();
@@ -158,9 +164,7 @@ void MainWindow::onToolbarButton(int index) {
         m_controls.toolbarButton[7]->setEnabled(true);
         break;
     case 7:
-        m_levelMonitor->setMonitoring(false);
-        m_controls.toolbarButton[6]->setEnabled(true);
-        m_controls.toolbarButton[7]->setEnabled(false);
+        stopMonitoring();
         break;
     default:
         break;
@@ -198,8 +202,18 @@ void MainWindow::Refresh_List() {
     Clear_Element_View();
 }
 
-void MainWindow::mySilentPing(const QString& strIPAddress) {
-    m_ping->mySilentPing(strIPAddress);
+void MainWindow::mySilentPing(const QString& strIPAddress, std::function<void()> done) {
+    m_ping->mySilentPing(strIPAddress, std::move(done));
+}
+
+void MainWindow::stopMonitoring() {
+    m_levelMonitor->setMonitoring(false);
+    m_controls.toolbarButton[6]->setEnabled(true);
+    m_controls.toolbarButton[7]->setEnabled(false);
+}
+
+bool MainWindow::runInProgress() const {
+    return m_feedback->isBusy() || m_elementList->isRebuilding() || AutoDiscoverAwaiting;
 }
 
 void MainWindow::setFrameCaption(int nodeCount) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,8 +77,14 @@ public:
     void Clear_Element_View();
     void Auto_Discover();
     void Refresh_List();
-    void mySilentPing(const QString& strIPAddress);
+    // One silent echo request; `done` (if given) runs once its outcome is known.
+    void mySilentPing(const QString& strIPAddress, std::function<void()> done = {});
     void setFrameCaption(int nodeCount);
+    // What "Stop audio monitoring" does.
+    void stopMonitoring();
+    // A feedback run (with its MAC wait), a list rebuild or discovery is in progress: commands
+    // that would start another run are not taken meanwhile.
+    bool runInProgress() const;
 
     // Shared state.
     QString strLocalNMSIPAddress = QStringLiteral("0.0.0.0");
@@ -86,9 +93,6 @@ public:
     bool LowLatencyFlag = false;
     FeedbackRecord feedback; // the decoded UDP_Response_... fields
     QString UDP_Response_MAC;
-    QString sRemoteMacAddress2;
-    quint8 getMACTimeout = 0;
-    quint8 getMACTimeoutCount = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

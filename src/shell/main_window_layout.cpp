@@ -324,6 +324,8 @@ void MainWindow::buildWindow() {
     c.timerRemoteSent = named(new QTimer(this), "timerRemoteSent");
     c.timerRemoteSent->setInterval(3000);
     c.timerRemoteSent->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: a reply in time must never be called late.
+    c.timerRemoteSent->setTimerType(Qt::PreciseTimer);
 }
 
 // The encoder and decoder layouts show different controls in two rows; the frame takes the

@@ -149,14 +149,16 @@ private Q_SLOTS:
     void pingShowsTheAnswer() {
         QPushButton* button = c().cmdPing;
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY2(button->text().endsWith(QLatin1String(" ms")), qPrintable(button->text()));
+        QTRY_VERIFY2(button->text().endsWith(QLatin1String(" ms")), qPrintable(button->text()));
         QCOMPARE(button->palette().color(QPalette::Button), QColor(0, 255, 0));
-        // Nobody holds this address: no reply within the 3 s time-out.
+        // Nobody holds this address: no reply within the 3 s time-out, and the window goes on
+        // meanwhile (the click returns with the waiting state).
         c().txtElementIP->setText(m_bed->absentIp);
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(button->text(), QStringLiteral("Failed!"));
+        QCOMPARE(button->text(), QStringLiteral("Trying..."));
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Failed!"), 5000);
         QCOMPARE(button->palette().color(QPalette::Button), QColor(255, 128, 128));
         QVERIFY(clock.elapsed() >= 2500);
     }

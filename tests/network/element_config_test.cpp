@@ -3,6 +3,8 @@
 
 #include "test_bed.h"
 
+#include "support/fake_network.h"
+
 #include "diagnostics/core/ping_status.h"
 #include "platform/arp_resolver.h"
 #include "platform/icmp_echo.h"
@@ -138,12 +140,11 @@ private Q_SLOTS:
 
         // ARP and echo follow the element to its new address, as on a real element.
         const auto arp = createSystemArpResolver();
-        std::array<quint8, 6> hardware{};
-        quint32 length = 6;
-        QCOMPARE(arp->sendArp(networkOrder(moved), hardware.data(), length), 0);
-        QCOMPARE(QString::fromStdString(FormatMacText(hardware.data(), length, ":")),
+        const ArpAnswer answer = resolveAndWait(*arp, networkOrder(moved));
+        QCOMPARE(answer.result, 0);
+        QCOMPARE(QString::fromStdString(FormatMacText(answer.hardware.data(), answer.length, ":")),
                  m_bed->elementMacs[1]);
-        QCOMPARE(createSystemIcmpEcho()->echo(networkOrder(moved), 3000).status, 0);
+        QCOMPARE(echoAndWait(*createSystemIcmpEcho(), networkOrder(moved), 3000).status, 0);
         const auto received = receivedBy(moved);
         QCOMPARE(received.value("last-config"), QString::fromLatin1(command.toHex().toUpper()));
     }

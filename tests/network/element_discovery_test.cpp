@@ -3,6 +3,8 @@
 
 #include "test_bed.h"
 
+#include "support/fake_network.h"
+
 #include "diagnostics/core/ping_status.h"
 #include "platform/arp_resolver.h"
 #include "protocol/core/element_commands.h"
@@ -27,6 +29,9 @@ const char* const kEncoderRecord = "0A 4D 00 0B FF FF FF 00 0A 4D 00 01 EF FF FF
 const char* const kDecoderRecord = "0A 4D 00 0C FF FF FF 00 0A 4D 00 01 EF FF FF EF 00 01 01"
                                    "54 58 20 53 49 54 45 20 20 20 20 20 20 20 20 20"
                                    "02 00 00 07 D2 FF 03 05 01 0A 00 25 2B 00 00 00 00 00 00";
+
+// An entry the elements' own traffic left stale is checked again by the kernel first.
+constexpr int kStaleCheckMs = 7000;
 
 QString macText(const std::array<quint8, 6>& bytes) {
     return QString::fromStdString(FormatMacText(bytes.data(), bytes.size(), ":"));
@@ -89,11 +94,11 @@ private Q_SLOTS:
     void arpGivesEachElementsMac() {
         const auto arp = createSystemArpResolver();
         for (qsizetype i = 0; i < m_bed->elementIps.size(); ++i) {
-            std::array<quint8, 6> hardware{};
-            quint32 length = 6;
-            QCOMPARE(arp->sendArp(networkOrder(m_bed->elementIps[i]), hardware.data(), length), 0);
-            QCOMPARE(length, 6u);
-            QCOMPARE(macText(hardware), m_bed->elementMacs[i]);
+            const ArpAnswer answer =
+                resolveAndWait(*arp, networkOrder(m_bed->elementIps[i]), kStaleCheckMs);
+            QCOMPARE(answer.result, 0);
+            QCOMPARE(answer.length, 6u);
+            QCOMPARE(macText(answer.hardware), m_bed->elementMacs[i]);
         }
     }
 
@@ -108,20 +113,47 @@ private Q_SLOTS:
         QVERIFY(!table.readAll().contains(m_bed->decoderIp().toLatin1() + ' '));
 
         const auto arp = createSystemArpResolver();
-        std::array<quint8, 6> hardware{};
-        quint32 length = 6;
-        QCOMPARE(arp->sendArp(networkOrder(m_bed->decoderIp()), hardware.data(), length), 0);
-        QCOMPARE(macText(hardware), m_bed->elementMacs[1]);
+        const ArpAnswer answer =
+            resolveAndWait(*arp, networkOrder(m_bed->decoderIp()), kStaleCheckMs);
+        QCOMPARE(answer.result, 0);
+        QCOMPARE(macText(answer.hardware), m_bed->elementMacs[1]);
     }
 
     void arpFailsForAnAbsentAddress() {
         const auto arp = createSystemArpResolver();
-        std::array<quint8, 6> hardware{};
-        quint32 length = 6;
-        QVERIFY(arp->sendArp(networkOrder(m_bed->absentIp), hardware.data(), length) != 0);
-        QCOMPARE(length, 0u);
-        length = 6;
-        QVERIFY(arp->sendArp(0, hardware.data(), length) != 0); // "0.0.0.0" is nobody
+        const ArpAnswer absent = resolveAndWait(*arp, networkOrder(m_bed->absentIp));
+        QVERIFY(absent.result != 0);
+        QCOMPARE(absent.length, 0u);
+        QVERIFY(resolveAndWait(*arp, 0).result != 0); // "0.0.0.0" is nobody
+    }
+
+    // A neighbour entry the kernel has not confirmed lately (an element replaced by another at
+    // the same address, or gone) is checked again before its hardware address is used.
+    void arpChecksAStaleEntryAgain_data() {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("nobody at the address any more") << false;
+        QTest::newRow("another device at the address") << true;
+    }
+    void arpChecksAStaleEntryAgain() {
+        QFETCH(bool, present);
+        const QString address = present ? m_bed->decoderIp() : m_bed->absentIp;
+        const QString oldMac = QStringLiteral("02:de:ad:00:00:01");
+        if (QProcess::execute(QStringLiteral("ip"),
+                              {QStringLiteral("neigh"), QStringLiteral("replace"), address,
+                               QStringLiteral("lladdr"), oldMac, QStringLiteral("dev"),
+                               QStringLiteral("eth0"), QStringLiteral("nud"),
+                               QStringLiteral("stale")}) != 0) {
+            QSKIP("the neighbour table cannot be changed here");
+        }
+        QTest::qWait(3500); // no longer news from the neighbour itself
+        const auto arp = createSystemArpResolver();
+        const ArpAnswer answer = resolveAndWait(*arp, networkOrder(address), 12000);
+        if (present) {
+            QCOMPARE(answer.result, 0);
+            QCOMPARE(macText(answer.hardware), m_bed->elementMacs[1]);
+        } else {
+            QVERIFY(answer.result != 0);
+        }
     }
 
     // The emulator's record faults, set through its test control channel, as the NMS sees them.

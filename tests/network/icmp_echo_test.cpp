@@ -2,6 +2,8 @@
 
 #include "test_bed.h"
 
+#include "support/fake_network.h"
+
 #include "platform/icmp_echo.h"
 
 #include <QElapsedTimer>
@@ -41,7 +43,7 @@ private Q_SLOTS:
         const auto icmp = createSystemIcmpEcho();
         QVERIFY(icmp->startSocketLayer());
         for (const QString& element : m_bed->elementIps) {
-            const EchoResult result = icmp->echo(networkOrder(element), 3000);
+            const EchoResult result = echoAndWait(*icmp, networkOrder(element), 3000);
             QCOMPARE(result.status, 0);
             QVERIFY2(result.roundTripMs < 3000, qPrintable(QString::number(result.roundTripMs)));
         }
@@ -55,7 +57,7 @@ private Q_SLOTS:
         const auto icmp = createSystemIcmpEcho();
         QElapsedTimer clock;
         clock.start();
-        const EchoResult result = icmp->echo(networkOrder(m_bed->absentIp), 3000);
+        const EchoResult result = echoAndWait(*icmp, networkOrder(m_bed->absentIp), 3000);
         QCOMPARE(result.status, 11010);
         QCOMPARE(result.roundTripMs, 0u);
         // The time-out is honoured: the echo waited for it rather than giving up early.
@@ -64,8 +66,9 @@ private Q_SLOTS:
 
     void noRequestForTheWildcardOrBroadcastAddress() {
         const auto icmp = createSystemIcmpEcho();
-        QCOMPARE(icmp->echo(networkOrder(QStringLiteral("0.0.0.0")), 3000).status, -1);
-        QCOMPARE(icmp->echo(networkOrder(QStringLiteral("255.255.255.255")), 3000).status, -1);
+        QCOMPARE(echoAndWait(*icmp, networkOrder(QStringLiteral("0.0.0.0")), 3000).status, -1);
+        QCOMPARE(echoAndWait(*icmp, networkOrder(QStringLiteral("255.255.255.255")), 3000).status,
+                 -1);
     }
 };
 

@@ -89,6 +89,18 @@ protected:
     // The request every opening sends first; forgotten once it came.
     void expectFirstRequest(const QByteArray& request);
 
+    // Runs a window for the element and closes it as soon as it shows; whether it showed.
+    template <typename Window> bool runShown() {
+        bool shown = false;
+        Window window(context());
+        QTimer::singleShot(0, &window, [&] {
+            shown = window.isVisible();
+            window.close();
+        });
+        window.run();
+        return shown;
+    }
+
     // Opens a window whose load fails (the case set up the cause; with `holdPort`, another
     // program holds the workstation's port 2978): the window is never shown, the one box is the
     // critical `message`, and the program ends with exit code 1.
@@ -99,21 +111,25 @@ protected:
             QVERIFY(holder->bound());
         }
         m_test->boxes().expect(BoxAnswer::Ok);
-        bool shown = false;
-        {
-            Window window(context());
-            QTimer::singleShot(0, &window, [&] {
-                shown = window.isVisible();
-                window.close();
-            });
-            window.run();
-        }
-        QVERIFY(!shown);
+        QVERIFY(!runShown<Window>());
         QCOMPARE(m_test->boxes().texts(), QStringList{message});
         QCOMPARE(m_test->boxes().shown().first().title, kProgramTitle);
         QCOMPARE(m_test->boxes().shown().first().icon, BoxIcon::Critical);
         QVERIFY(m_test->programExit().terminated());
         QCOMPARE(m_test->programExit().exitCode(), 1);
+    }
+
+    // Opens a window for an element whose stored address is no address: the window is never
+    // shown, the one box is a warning naming the stored text, and the program goes on.
+    template <typename Window> void expectNotOpened(const QString& storedIp) {
+        m_test->boxes().expect(BoxAnswer::Ok);
+        QVERIFY(!runShown<Window>());
+        QCOMPARE(m_test->boxes().shown().size(), 1);
+        QCOMPARE(m_test->boxes().shown().first().icon, BoxIcon::Warning);
+        QVERIFY2(m_test->boxes().texts().first().contains(QLatin1Char('"') + storedIp +
+                                                          QLatin1Char('"')),
+                 qPrintable(m_test->boxes().texts().first()));
+        QVERIFY(!m_test->programExit().terminated());
     }
 
     // The rows of the "Clear" cases: columns answer (to the question) and sent (what reaches

@@ -3,6 +3,7 @@
 #include "editor/element_view.h"
 #include "protocol/nms_endpoint.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -30,17 +31,52 @@ void FakeArp::set(const QString& address, const Answer& answer) {
     m_table[networkOrder(address)] = answer;
 }
 
-int FakeArp::sendArp(quint32 destinationNetworkOrder, quint8* hardwareAddress, quint32& length) {
+void FakeArp::resolve(quint32 destinationNetworkOrder, int, QObject* context, ArpDone done) {
     asked.append(destinationNetworkOrder);
+    ArpAnswer answer;
     const auto found = m_table.constFind(destinationNetworkOrder);
     if (found == m_table.constEnd()) {
-        length = 0;
-        return 31; // no neighbour answered
+        answer.result = 67; // no neighbour answered
+    } else {
+        answer.result = found->result;
+        answer.hardware = found->bytes;
+        answer.length = found->length;
     }
-    const quint32 copied = std::min<quint32>(found->length, length);
-    std::copy_n(found->bytes.begin(), std::min<quint32>(copied, 6), hardwareAddress);
-    length = found->length;
-    return found->result;
+    QTimer::singleShot(delayMs, context, [answer, done = std::move(done)] { done(answer); });
+}
+
+void FakeIcmp::echo(quint32 addressNetworkOrder, int, QObject* context, EchoDone done) {
+    echoed.append(addressNetworkOrder);
+    QTimer::singleShot(delayMs, context,
+                       [answer = result, done = std::move(done)] { done(answer); });
+}
+
+namespace {
+
+// Starts an operation answered on the event loop and waits for its answer in a local loop.
+template <typename Answer, typename Start> Answer waitForAnswer(Start start) {
+    QEventLoop loop;
+    Answer outcome;
+    start(&loop, [&](const Answer& answer) {
+        outcome = answer;
+        loop.quit();
+    });
+    loop.exec();
+    return outcome;
+}
+
+} // namespace
+
+EchoResult echoAndWait(IcmpEcho& icmp, quint32 addressNetworkOrder, int timeoutMs) {
+    return waitForAnswer<EchoResult>([&](QObject* context, EchoDone done) {
+        icmp.echo(addressNetworkOrder, timeoutMs, context, std::move(done));
+    });
+}
+
+ArpAnswer resolveAndWait(ArpResolver& arp, quint32 addressNetworkOrder, int waitMs) {
+    return waitForAnswer<ArpAnswer>([&](QObject* context, ArpDone done) {
+        arp.resolve(addressNetworkOrder, waitMs, context, std::move(done));
+    });
 }
 
 namespace {
@@ -66,6 +102,7 @@ public:
     }
     quint16 localPort() const override { return m_inner->localPort(); }
     QString errorString() const override { return m_inner->errorString(); }
+    SendFailure lastSendFailure() const override { return m_inner->lastSendFailure(); }
 
     bool send(const QByteArray& payload) override {
         m_factory.sent.append({remoteHost(), remotePort(), payload});

@@ -25,11 +25,12 @@ namespace kestrova::testing {
 // inet_addr of a dotted text (network byte order).
 quint32 networkOrder(const QString& address);
 
-// Echo requests answered as the test says, never sent.
+// Echo requests answered as the test says after delayMs, never sent.
 class FakeIcmp final : public IcmpEcho {
 public:
     bool socketsAvailable = true;
     EchoResult result{0, 1};
+    int delayMs = 0;
     QList<quint32> echoed; // destinations, network byte order
     int starts = 0;
     int cleanUps = 0;
@@ -39,11 +40,13 @@ public:
         return socketsAvailable;
     }
     void cleanSocketLayer() override { ++cleanUps; }
-    EchoResult echo(quint32 addressNetworkOrder, int) override {
-        echoed.append(addressNetworkOrder);
-        return result;
-    }
+    void echo(quint32 addressNetworkOrder, int, QObject* context, EchoDone done) override;
 };
+
+// The outcome of one echo, waited for in a local event loop (tests and tools only).
+EchoResult echoAndWait(IcmpEcho& icmp, quint32 addressNetworkOrder, int timeoutMs);
+// The answer of one resolution, waited for in a local event loop (tests and tools only).
+ArpAnswer resolveAndWait(ArpResolver& arp, quint32 addressNetworkOrder, int waitMs = kArpWaitMs);
 
 // A neighbour table the test fills; anything else is unknown.
 class FakeArp final : public ArpResolver {
@@ -59,8 +62,10 @@ public:
     void clear() { m_table.clear(); }
 
     QList<quint32> asked; // destinations, network byte order
+    int delayMs = 0;      // until the answer comes
 
-    int sendArp(quint32 destinationNetworkOrder, quint8* hardwareAddress, quint32& length) override;
+    void resolve(quint32 destinationNetworkOrder, int waitMs, QObject* context,
+                 ArpDone done) override;
 
 private:
     QMap<quint32, Answer> m_table;

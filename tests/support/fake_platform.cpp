@@ -106,8 +106,15 @@ class LoopbackOnlyIcmp final : public IcmpEcho {
 public:
     bool startSocketLayer() override { return m_real->startSocketLayer(); }
     void cleanSocketLayer() override { m_real->cleanSocketLayer(); }
-    EchoResult echo(quint32 address, int timeoutMs) override {
-        return loopback(address) ? m_real->echo(address, timeoutMs) : EchoResult{11010, 0};
+    void echo(quint32 address, int timeoutMs, QObject* context, EchoDone done) override {
+        if (loopback(address)) {
+            m_real->echo(address, timeoutMs, context, std::move(done));
+            return;
+        }
+        // Unanswered, after the time-out as a real echo would be.
+        QTimer::singleShot(timeoutMs, context, [done = std::move(done)] {
+            done(EchoResult{11010, 0});
+        });
     }
 
 private:
@@ -116,12 +123,16 @@ private:
 
 class LoopbackOnlyArp final : public ArpResolver {
 public:
-    int sendArp(quint32 destination, quint8* hardwareAddress, quint32& length) override {
-        if (!loopback(destination)) {
-            length = 0;
-            return 67;
+    void resolve(quint32 destination, int waitMs, QObject* context, ArpDone done) override {
+        if (loopback(destination)) {
+            m_real->resolve(destination, waitMs, context, std::move(done));
+            return;
         }
-        return m_real->sendArp(destination, hardwareAddress, length);
+        QTimer::singleShot(0, context, [done = std::move(done)] {
+            ArpAnswer none;
+            none.result = 67;
+            done(none);
+        });
     }
 
 private:
@@ -146,6 +157,7 @@ public:
         return m_real->send(payload);
     }
     QString errorString() const override { return m_real->errorString(); }
+    SendFailure lastSendFailure() const override { return m_real->lastSendFailure(); }
 
 private:
     std::unique_ptr<UdpEndpoint> m_real;

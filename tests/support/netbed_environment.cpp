@@ -19,6 +19,8 @@ std::optional<TestBed> testBed() {
     bed.absentIp = qEnvironmentVariable("KESTROVA_ABSENT_IP");
     bed.elementIps = qEnvironmentVariable("KESTROVA_ELEMENT_IPS").split(QLatin1Char(' '));
     bed.elementMacs = qEnvironmentVariable("KESTROVA_ELEMENT_MACS").split(QLatin1Char(' '));
+    bed.elementNamespaces =
+        qEnvironmentVariable("KESTROVA_ELEMENT_NAMESPACES").split(QLatin1Char(' '));
     bed.controlPort =
         static_cast<quint16>(qEnvironmentVariableIntValue("KESTROVA_ELEMENT_CONTROL_PORT"));
     return bed;

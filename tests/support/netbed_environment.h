@@ -24,8 +24,9 @@ class TestPlatform;
 struct TestBed {
     QString nmsIp;
     QString absentIp;
-    QStringList elementIps;  // the default bed: encoder first, decoder second
-    QStringList elementMacs; // "02:4B:56:00:00:0B"
+    QStringList elementIps;        // the default bed: encoder first, decoder second
+    QStringList elementMacs;       // "02:4B:56:00:00:0B"
+    QStringList elementNamespaces; // for ip netns exec
     quint16 controlPort = 2990;
 
     QString encoderIp() const { return elementIps.value(0); }

@@ -74,11 +74,14 @@ Bytes withIp(const Bytes& icmp) {
 }
 
 TEST(ClassifyIcmpMessage, MatchesOurRequestOnly) {
+    constexpr std::uint32_t pinged = 0x0A4D0001; // 10.77.0.1, the sender withIp() writes
+    constexpr std::uint32_t stranger = 0x0A4D00F0;
     struct Case {
         const char* what;
         Bytes message;
         bool withIpHeader;
         bool ignoreId;
+        std::uint32_t sender; // the datagram socket's source address
         Kind kind;
         std::int32_t status;
     };
@@ -87,33 +90,44 @@ TEST(ClassifyIcmpMessage, MatchesOurRequestOnly) {
         packet.resize(28, 0);
         return packet;
     }();
+    const Bytes fromStranger = [] {
+        Bytes packet = withIp(reply(0x1234, 5));
+        packet[15] = 0xF0;
+        return packet;
+    }();
     const Case cases[] = {
-        {"datagram reply", reply(0x77, 5), false, true, Kind::Reply, 0},
-        {"datagram reply, other sequence", reply(0x77, 6), false, true, Kind::Unrelated, 11010},
-        {"raw reply", withIp(reply(0x1234, 5)), true, false, Kind::Reply, 0},
-        {"raw reply, other id", withIp(reply(0x1235, 5)), true, false, Kind::Unrelated, 11010},
-        {"raw echo request", withIp(buildEchoRequest(0x1234, 5, "hello")), true, false,
-         Kind::Unrelated, 11010},
-        {"host unreachable", withIp(error(3, 1, quotedEcho(0x1234, 5))), true, false, Kind::Error,
-         11003},
-        {"time exceeded", withIp(error(11, 0, quotedEcho(0x1234, 5))), true, false, Kind::Error,
-         11013},
-        {"error for another request", withIp(error(3, 1, quotedEcho(0x1234, 4))), true, false,
-         Kind::Unrelated, 11010},
-        {"error for a UDP datagram", withIp(error(3, 3, udpQuoted)), true, false, Kind::Unrelated,
+        {"datagram reply", reply(0x77, 5), false, true, pinged, Kind::Reply, 0},
+        {"datagram reply, other sequence", reply(0x77, 6), false, true, pinged, Kind::Unrelated,
          11010},
-        {"truncated reply", Bytes{0, 0, 0, 0, 0, 0x77}, false, true, Kind::Unrelated, 11010},
+        {"datagram reply from another host", reply(0x77, 5), false, true, stranger, Kind::Unrelated,
+         11010},
+        {"raw reply", withIp(reply(0x1234, 5)), true, false, 0, Kind::Reply, 0},
+        {"raw reply, other id", withIp(reply(0x1235, 5)), true, false, 0, Kind::Unrelated, 11010},
+        {"raw reply from another host", fromStranger, true, false, 0, Kind::Unrelated, 11010},
+        {"raw echo request", withIp(buildEchoRequest(0x1234, 5, "hello")), true, false, 0,
+         Kind::Unrelated, 11010},
+        {"host unreachable", withIp(error(3, 1, quotedEcho(0x1234, 5))), true, false, 0,
+         Kind::Error, 11003},
+        {"time exceeded", withIp(error(11, 0, quotedEcho(0x1234, 5))), true, false, 0, Kind::Error,
+         11013},
+        {"error for another request", withIp(error(3, 1, quotedEcho(0x1234, 4))), true, false, 0,
+         Kind::Unrelated, 11010},
+        {"error for a UDP datagram", withIp(error(3, 3, udpQuoted)), true, false, 0,
+         Kind::Unrelated, 11010},
+        {"truncated reply", Bytes{0, 0, 0, 0, 0, 0x77}, false, true, pinged, Kind::Unrelated,
+         11010},
         {"raw packet that is not ICMP",
          [] {
              Bytes packet = ipHeader(17);
              packet.resize(40, 0);
              return packet;
          }(),
-         true, false, Kind::Unrelated, 11010},
+         true, false, 0, Kind::Unrelated, 11010},
     };
     for (const Case& c : cases) {
-        const EchoAnswer answer = classifyIcmpMessage(c.message.data(), c.message.size(),
-                                                      c.withIpHeader, 0x1234, 5, c.ignoreId);
+        const EchoAnswer answer =
+            classifyIcmpMessage(c.message.data(), c.message.size(), c.withIpHeader, 0x1234, 5,
+                                c.ignoreId, pinged, c.sender);
         EXPECT_EQ(answer.kind, c.kind) << c.what;
         if (answer.kind != Kind::Unrelated) {
             EXPECT_EQ(answer.status, c.status) << c.what;

@@ -315,6 +315,38 @@ private Q_SLOTS:
         });
     }
 
+    void burstOfFailingRepliesGivesOneBox() {
+        // An element that keeps answering with records that overflow, under auto refresh.
+        m_test->writeDatabase(
+            QStringLiteral("[%1]\nip=127.0.0.2\nsfn=1\n").arg(QString::fromLatin1(kDiagSection)));
+        const QByteArray bad = record({{PTP_Propagation_Delay_Average, 0x7FFFFFFF - 1000}});
+        AdjustWindow window(context());
+        int requestsWhileOpen = -1;
+        m_test->boxes().expect(BoxAnswer::Ok, 1500);
+        m_test->boxes().onShow([&](const ShownBox&) {
+            // More failing replies while the box is open; auto refresh would ask every second.
+            m_element->clear();
+            for (int i = 0; i < 5; ++i) {
+                m_element->send(bad);
+            }
+            QTimer::singleShot(1400, &window,
+                               [&] { requestsWhileOpen = int(m_element->received().size()); });
+        });
+        driveWindow(window, [&] {
+            expectGetDel();
+            child<QCheckBox>(window, "chkAutoUpdate")->setChecked(true);
+            m_element->send(bad);
+            m_element->send(bad);
+            QTRY_COMPARE(requestsWhileOpen, 0);
+            QTest::qWait(1200);
+            QCOMPARE(m_test->boxes().texts(), QStringList{kError4});
+            // The box ended auto refresh: nothing more is asked until the operator says so.
+            QVERIFY(!child<QCheckBox>(window, "chkAutoUpdate")->isChecked());
+            QVERIFY(m_element->received().isEmpty());
+        });
+        m_test->boxes().onShow({});
+    }
+
     void setSendsDelayAndServo() {
         m_test->boxes().expect(BoxAnswer::Ok); // the reminder at close
         AdjustWindow window(context());
@@ -474,7 +506,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ip");
         QTest::addColumn<bool>("holdPort");
         QTest::newRow("port held by another program") << "127.0.0.2" << true;
-        QTest::newRow("no stored address") << "" << false;
+    }
+
+    void noAddressStoredKeepsTheWindowClosed_data() {
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("no stored address") << "";
+        QTest::newRow("stored address invalid") << "10.0.0.1.5";
+    }
+
+    void noAddressStoredKeepsTheWindowClosed() {
+        QFETCH(QString, ip);
+        m_test->writeDatabase(database(ip));
+        expectNotOpened<AdjustWindow>(ip);
     }
 
     void loadFailureEndsTheProgram() {

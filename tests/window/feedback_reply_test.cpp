@@ -109,6 +109,7 @@ private Q_SLOTS:
     void recordsArrivingDuringARunWaitTheirTurn();
     void failedCheckLeavesTheTimerRunning();
     void recordsPilingUpDuringARunAreBounded();
+    void replyInTimeBehindABoxIsNoTimeOut();
 };
 
 void FeedbackReplyTest::confirmations_data() {
@@ -424,6 +425,28 @@ void FeedbackReplyTest::recordsPilingUpDuringARunAreBounded() {
     // The first record and the 256 that waited; the rest were dropped on arrival.
     QCOMPARE(shown, 1 + 256);
     QVERIFY(!tp.programExit().terminated());
+}
+
+void FeedbackReplyTest::replyInTimeBehindABoxIsNoTimeOut() {
+    // The answer to a save comes 300 ms after the send, while the operator still looks at the
+    // box of an earlier bad record: it is in time, and no time-out is reported.
+    Fixture f;
+    QVERIFY(f.ready());
+    f.c().timerRemoteSent->start();
+    QByteArray bad(17, '\0');
+    bad[0] = 127;
+    bad[3] = 2;
+    bad[16] = 7;
+    f.boxes().expect(BoxAnswer::Ok, 3600); // the bad record's box, open past the 3 s
+    f.boxes().expect(BoxAnswer::Ok);       // the success of the reply, once its turn comes
+    f.fastWaits();
+    QTimer::singleShot(300, &f.element, [&f] { f.element.sendFeedback(); });
+    f.nms.w().feedbackProcessor().Process_Feedback(bad);
+    QTRY_COMPARE_WITH_TIMEOUT(f.boxes().shown().size(), 2, 3000);
+    QCOMPARE(f.boxes().texts().last(),
+             QStringLiteral("New configuration has been sucessfuly saved and loaded!"));
+    QVERIFY(!f.c().timerRemoteSent->isActive());
+    QCOMPARE(f.boxes().unexpected(), 0);
 }
 
 QTEST_MAIN(FeedbackReplyTest)

@@ -278,7 +278,8 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
         tp.boxes().expect(BoxAnswer::Ok);
     }
     const bool sent = w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArrayLiteral("VOL"),
-                                                  NmsEndpoint::fatalText(104));
+                                                  NmsEndpoint::fatalText(104)) ==
+                      NmsEndpoint::Outcome::Sent;
     QCOMPARE(sent, portFreedMeanwhile);
     QCOMPARE(w.endpoint().udpClient().isOpen(), portFreedMeanwhile);
     QCOMPARE(tp.programExit().terminated(), !portFreedMeanwhile);

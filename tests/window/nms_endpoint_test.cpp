@@ -48,7 +48,8 @@ void sendLevelRequestFrom127001(Fixture& f) {
     QUdpSocket element;
     QVERIFY(element.bind(QHostAddress(QStringLiteral("127.0.0.2")), CONTROL_UDP_PORT));
     QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                          NmsEndpoint::fatalText(104)));
+                                          NmsEndpoint::fatalText(104)) ==
+            NmsEndpoint::Outcome::Sent);
     QTRY_VERIFY(element.hasPendingDatagrams());
     const QNetworkDatagram datagram = element.receiveDatagram();
     QCOMPARE(datagram.data(), QByteArray("VOL"));
@@ -163,7 +164,8 @@ void NmsEndpointTest::emptyDestinationSendsNothing() {
     Fixture f;
     f.w.controls().lblElementMAC->setText(QStringLiteral("-"));
     QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                          NmsEndpoint::fatalText(104)));
+                                          NmsEndpoint::fatalText(104)) ==
+            NmsEndpoint::Outcome::Sent);
     QVERIFY(!f.tp.programExit().terminated());
     QCOMPARE(f.tp.boxes().shown().size(), 0);
 }
@@ -190,8 +192,9 @@ void NmsEndpointTest::portHeldByAnotherProgramIsFatal() {
     if (code == 102) {
         ok = w.endpoint().openAtStartUp();
     } else {
-        ok = w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
-                                         NmsEndpoint::fatalText(code));
+        ok =
+            w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
+                                        NmsEndpoint::fatalText(code)) == NmsEndpoint::Outcome::Sent;
     }
     QVERIFY(!ok);
     QVERIFY(tp.programExit().terminated());

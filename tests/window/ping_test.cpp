@@ -44,6 +44,8 @@ private Q_SLOTS:
     void noSocketsShowsMessageAndState();
     void silentPingShowsNothing();
     void silentPingSocketFailureStillShowsTheBox();
+    void laterClickOrViewResetDropsAnEarlierOutcome();
+    void addressesReadAsDecimal();
 };
 
 void PingTest::visiblePing_data() {
@@ -76,15 +78,18 @@ void PingTest::visiblePing() {
     QFETCH(int, echoes);
     Fixture f;
     f.icmp.result = {status, static_cast<quint32>(roundTrip)};
+    f.icmp.delayMs = 20;
     f.click(address);
-    QCOMPARE(f.button()->text(), caption);
+    // The echo is answered on the event loop: the click returns with the waiting state.
+    QCOMPARE(f.button()->text(), QStringLiteral("Trying..."));
+    QTRY_COMPARE(f.button()->text(), caption);
     QCOMPARE(f.colour(), colour);
     QCOMPARE(f.icmp.echoed.size(), echoes);
     if (echoes > 0) {
         QCOMPARE(f.icmp.echoed.first(), networkOrder(address));
     }
     // Every started socket layer is cleaned up once; a rejected address starts none.
-    QCOMPARE(f.icmp.cleanUps, f.icmp.starts);
+    QTRY_COMPARE(f.icmp.cleanUps, f.icmp.starts);
     QCOMPARE(f.tp.boxes().shown().size(), 0);
 }
 
@@ -113,7 +118,7 @@ void PingTest::silentPingShowsNothing() {
     f.w->mySilentPing(QStringLiteral("0.0.0.0"));
     QCOMPARE(f.icmp.echoed, QList<quint32>{networkOrder(QStringLiteral("127.0.0.9"))});
     QCOMPARE(f.icmp.starts, 2); // the three-part text is refused before the socket layer
-    QCOMPARE(f.icmp.cleanUps, 2);
+    QTRY_COMPARE(f.icmp.cleanUps, 2);
     QCOMPARE(f.button()->text(), QStringLiteral("<Click to test>"));
     QCOMPARE(f.tp.boxes().shown().size(), 0);
 }
@@ -127,6 +132,33 @@ void PingTest::silentPingSocketFailureStillShowsTheBox() {
              QStringList{QStringLiteral("Windows Sockets not responding correctly.")});
     QVERIFY(f.icmp.echoed.isEmpty());
     QCOMPARE(f.icmp.cleanUps, 0);
+}
+
+void PingTest::laterClickOrViewResetDropsAnEarlierOutcome() {
+    Fixture f;
+    f.icmp.delayMs = 100;
+    f.icmp.result = {11010, 0};
+    f.click(QStringLiteral("127.0.0.2"));
+    f.icmp.result = {0, 7};
+    f.icmp.delayMs = 200;
+    f.click(QStringLiteral("127.0.0.3"));
+    QTRY_COMPARE(f.icmp.cleanUps, 2);
+    QCOMPARE(f.button()->text(), QStringLiteral("7 ms"));
+    // The element view puts the button back to rest while a ping is out: it stays at rest.
+    f.click(QStringLiteral("127.0.0.4"));
+    f.button()->setText(QStringLiteral("<Click to test>"));
+    QTRY_COMPARE(f.icmp.cleanUps, 3);
+    QCOMPARE(f.button()->text(), QStringLiteral("<Click to test>"));
+}
+
+void PingTest::addressesReadAsDecimal() {
+    // A leading zero is no octal number here, as on every other path of the program.
+    Fixture f;
+    f.click(QStringLiteral("127.0.0.011"));
+    f.w->mySilentPing(QStringLiteral("127.000.000.010"));
+    QCOMPARE(f.icmp.echoed, (QList<quint32>{networkOrder(QStringLiteral("127.0.0.11")),
+                                            networkOrder(QStringLiteral("127.0.0.10"))}));
+    QTRY_COMPARE(f.icmp.cleanUps, 2);
 }
 
 QTEST_MAIN(PingTest)

@@ -228,9 +228,9 @@ private Q_SLOTS:
     }
 
     void repliesWaitWhileAnErrorBoxIsOpen() {
-        // An "sfn" that is no number: every reply ends in the Error 5 box.
+        // An "sfn" that is no number: every reply ends in the Error 5 box; the reply that
+        // arrives while it is open is handled after it, its failure said by the same box.
         m_test->writeDatabase(database(QStringLiteral("127.0.0.2"), QStringLiteral("sfn=")));
-        m_test->boxes().expect(BoxAnswer::Ok);
         m_test->boxes().expect(BoxAnswer::Ok);
         StatisticsWindow window(context());
         QString duringFirstBox;
@@ -245,9 +245,9 @@ private Q_SLOTS:
         driveWindow(window, [&] {
             expectGetStats();
             m_element->send(diagRecord({{Rx_Frames_OK, 4}}));
-            QTRY_COMPARE(m_test->boxes().shown().size(), 2);
+            QTRY_COMPARE(labelText(window, "lblMACRxOK"), QStringLiteral("7"));
             QCOMPARE(duringFirstBox, QStringLiteral("4")); // handled only after the box
-            QCOMPARE(labelText(window, "lblMACRxOK"), QStringLiteral("7"));
+            QCOMPARE(m_test->boxes().shown().size(), 1);
         });
     }
 
@@ -275,8 +275,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ip");
         QTest::addColumn<bool>("holdPort");
         QTest::newRow("port held by another program") << "127.0.0.2" << true;
-        QTest::newRow("no stored address") << "" << false;
-        QTest::newRow("stored address invalid") << "127.0.0.256" << false;
+    }
+
+    void noAddressStoredKeepsTheWindowClosed_data() {
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("no stored address") << "";
+        QTest::newRow("stored address invalid") << "127.0.0.256";
+    }
+
+    void noAddressStoredKeepsTheWindowClosed() {
+        QFETCH(QString, ip);
+        m_test->writeDatabase(database(ip, QStringLiteral("sfn=1")));
+        expectNotOpened<StatisticsWindow>(ip);
     }
 
     void loadFailureEndsTheProgram() {
@@ -288,6 +298,26 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(m_element->received().isEmpty());
         m_test->programExit().reset();
+    }
+
+    void burstOfFailingRepliesGivesOneBox() {
+        const QByteArray bad = diagRecord({{Tx_Frames_OK, 0x7FFFFFFF}, {Tx_Frames_Err, 5}});
+        m_test->boxes().expect(BoxAnswer::Ok, 300);
+        m_test->boxes().onShow([&](const ShownBox&) {
+            for (int i = 0; i < 5; ++i) {
+                m_element->send(bad);
+            }
+        });
+        StatisticsWindow window(context());
+        driveWindow(window, [&] {
+            expectGetStats();
+            m_element->send(bad);
+            m_element->send(bad);
+            QTRY_COMPARE(m_test->boxes().shown().size(), 1);
+            QTest::qWait(500);
+            QCOMPARE(m_test->boxes().shown().size(), 1);
+        });
+        m_test->boxes().onShow({});
     }
 
     void requestWithoutAddressAfterLoadSendsNothing() {

@@ -31,18 +31,36 @@ struct Fixture {
         w = std::make_unique<MainWindow>(tp.platform());
     }
 
-    // The wait as the feedback processing prepares it.
-    void wait(const QString& address, bool fastTicks) {
-        w->feedback.UDP_Response_IP = address.toStdString();
-        w->sRemoteMacAddress2.clear();
-        w->getMACTimeout = 20;
+    // The wait as the feedback processing runs it (tick limit 20); its result and the tick count
+    // it leaves.
+    std::optional<QString> wait(const QString& address, bool fastTicks,
+                                quint8* countAfter = nullptr) {
         if (fastTicks) {
             whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* window) {
                 window->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
             });
         }
-        WaitingWindow waiting(*w);
-        waiting.run();
+        WaitingWindow waiting(*w, address, 20);
+        const std::optional<QString> mac = waiting.run();
+        if (countAfter) {
+            *countAfter = waiting.tickCount();
+        }
+        return mac;
+    }
+
+    // One resolution, waited for.
+    std::optional<QString> resolve(const QString& address) {
+        std::optional<QString> result;
+        bool done = false;
+        ResolveRemoteMac(arp, address, QStringLiteral(":"), kArpWaitMs, w.get(),
+                         [&](const std::optional<QString>& mac) {
+                             result = mac;
+                             done = true;
+                         });
+        if (!QTest::qWaitFor([&] { return done; })) {
+            return QStringLiteral("no answer");
+        }
+        return result;
     }
 };
 
@@ -66,6 +84,7 @@ private Q_SLOTS:
     void answerOnFirstTickClosesAfterAboutOneSecond();
     void neverAnsweredMakesTwentyOneAttempts();
     void earlyCloseIsAFailure();
+    void closesWhileAPingIsOut();
 };
 
 void WaitingMacTest::resolve_data() {
@@ -93,28 +112,29 @@ void WaitingMacTest::resolve() {
     QFETCH(QString, mac);
     Fixture f;
     f.arp.set(QStringLiteral("127.0.0.2"), reply);
-    f.w->sRemoteMacAddress2 = QStringLiteral("before");
-    QString out = QStringLiteral("unchanged");
-    QCOMPARE(ResolveRemoteMac(*f.w, QStringLiteral("127.0.0.2"), QStringLiteral(":"), out),
-             success);
-    QCOMPARE(out, mac);
-    QCOMPARE(f.w->sRemoteMacAddress2, success ? mac : QStringLiteral("before"));
+    const std::optional<QString> out = f.resolve(QStringLiteral("127.0.0.2"));
+    QCOMPARE(out.has_value(), success);
+    if (success) {
+        QCOMPARE(*out, mac);
+    }
     QCOMPARE(f.arp.asked, QList<quint32>{networkOrder(QStringLiteral("127.0.0.2"))});
 }
 
 void WaitingMacTest::zeroAddressAsksNobody() {
     Fixture f;
-    QString out;
-    QVERIFY(!ResolveRemoteMac(*f.w, QStringLiteral("0.0.0.0"), QStringLiteral(":"), out));
+    QVERIFY(!(f.resolve(QStringLiteral("0.0.0.0"))).has_value());
     QVERIFY(f.arp.asked.isEmpty());
     // Text the parser cannot read is passed on as all ones and fails in the ARP call.
-    QVERIFY(!ResolveRemoteMac(*f.w, QStringLiteral("not an address"), QStringLiteral(":"), out));
+    QVERIFY(!(f.resolve(QStringLiteral("not an address"))).has_value());
     QCOMPARE(f.arp.asked, QList<quint32>{0xFFFFFFFFu});
+    // Parts are decimal numbers, leading zeros or not.
+    f.resolve(QStringLiteral("127.0.0.011"));
+    QCOMPARE(f.arp.asked.last(), networkOrder(QStringLiteral("127.0.0.11")));
 }
 
 void WaitingMacTest::windowLooksAsDescribed() {
     Fixture f;
-    WaitingWindow waiting(*f.w);
+    WaitingWindow waiting(*f.w, QStringLiteral("127.0.0.2"), 20);
     QCOMPARE(waiting.objectName(), QStringLiteral("frmWaiting"));
     QCOMPARE(waiting.windowTitle(), QStringLiteral("Waiting remote response..."));
     auto* label = waiting.findChild<QLabel*>(QStringLiteral("lblWaitTimeout"));
@@ -132,26 +152,30 @@ void WaitingMacTest::answerOnFirstTickClosesAfterAboutOneSecond() {
     f.arp.add(QStringLiteral("127.0.0.2"), QStringLiteral("00:1A:2B:3C:4D:5E"));
     QElapsedTimer clock;
     clock.start();
-    f.wait(QStringLiteral("127.0.0.2"), false);
+    quint8 count = 99;
+    QCOMPARE(f.wait(QStringLiteral("127.0.0.2"), false, &count).value_or(QString()),
+             QStringLiteral("00:1A:2B:3C:4D:5E"));
     QVERIFY(clock.elapsed() >= 900);
-    QCOMPARE(f.w->sRemoteMacAddress2, QStringLiteral("00:1A:2B:3C:4D:5E"));
     QCOMPARE(f.icmp.echoed.size(), 1);
     QCOMPARE(f.arp.asked.size(), 1);
-    QCOMPARE(f.w->getMACTimeoutCount, quint8(0));
+    QCOMPARE(count, quint8(0));
 }
 
 void WaitingMacTest::neverAnsweredMakesTwentyOneAttempts() {
     Fixture f;
-    f.wait(QStringLiteral("127.0.0.2"), true);
-    QVERIFY(f.w->sRemoteMacAddress2.isEmpty());
+    // Each attempt takes longer than a tick: ticks that come meanwhile do not pile up.
+    f.icmp.delayMs = 12;
+    f.arp.delayMs = 3;
+    quint8 count = 99;
+    QVERIFY(!(f.wait(QStringLiteral("127.0.0.2"), true, &count)).has_value());
     const quint32 address = networkOrder(QStringLiteral("127.0.0.2"));
     QCOMPARE(f.icmp.echoed, QList<quint32>(21, address));
     QCOMPARE(f.arp.asked, QList<quint32>(21, address));
-    QCOMPARE(f.w->getMACTimeoutCount, quint8(0));
+    QCOMPARE(count, quint8(0));
     // The next wait counts from 0 again: an answer on its first tick is taken.
     f.arp.add(QStringLiteral("127.0.0.2"), QStringLiteral("00:1A:2B:3C:4D:5E"));
-    f.wait(QStringLiteral("127.0.0.2"), true);
-    QCOMPARE(f.w->sRemoteMacAddress2, QStringLiteral("00:1A:2B:3C:4D:5E"));
+    QCOMPARE(f.wait(QStringLiteral("127.0.0.2"), true).value_or(QString()),
+             QStringLiteral("00:1A:2B:3C:4D:5E"));
     QCOMPARE(f.arp.asked.size(), 22);
 }
 
@@ -162,11 +186,26 @@ void WaitingMacTest::earlyCloseIsAFailure() {
         // Let a few ticks pass, then the operator closes the window.
         QTimer::singleShot(60, window, [window] { window->close(); });
     });
-    f.wait(QStringLiteral("127.0.0.2"), false);
-    QVERIFY(f.w->sRemoteMacAddress2.isEmpty());
-    QCOMPARE(f.w->getMACTimeoutCount, quint8(0));
+    quint8 count = 99;
+    QVERIFY(!(f.wait(QStringLiteral("127.0.0.2"), false, &count)).has_value());
+    QCOMPARE(count, quint8(0));
     QVERIFY(!f.arp.asked.isEmpty());
     QVERIFY(f.arp.asked.size() < 21);
+}
+
+void WaitingMacTest::closesWhileAPingIsOut() {
+    // An element that ignores echo: the window still closes at once, and the late answer of
+    // its ping finds nothing to resume.
+    Fixture f;
+    f.icmp.delayMs = 300;
+    whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* window) {
+        window->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
+        QTimer::singleShot(50, window, [window] { window->close(); });
+    });
+    QVERIFY(!(f.wait(QStringLiteral("127.0.0.2"), false)).has_value());
+    QCOMPARE(f.icmp.echoed.size(), 1);
+    QTest::qWait(400);
+    QVERIFY(f.arp.asked.isEmpty());
 }
 
 QTEST_MAIN(WaitingMacTest)

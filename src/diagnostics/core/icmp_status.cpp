@@ -96,8 +96,8 @@ std::vector<std::uint8_t> buildEchoRequest(std::uint16_t id, std::uint16_t seque
 }
 
 EchoAnswer classifyIcmpMessage(const std::uint8_t* data, std::size_t length, bool withIpHeader,
-                               std::uint16_t id, std::uint16_t sequence, bool ignoreId) {
-    std::uint32_t sender = 0;
+                               std::uint16_t id, std::uint16_t sequence, bool ignoreId,
+                               std::uint32_t pinged, std::uint32_t sender) {
     if (withIpHeader) {
         const std::size_t header = ipHeaderLength(data, length);
         if (header == 0 || data[9] != kProtocolIcmp) {
@@ -116,7 +116,9 @@ EchoAnswer classifyIcmpMessage(const std::uint8_t* data, std::size_t length, boo
     };
     const std::uint8_t type = data[0];
     if (type == kEchoReplyType) {
-        return matches(data) ? EchoAnswer{EchoAnswer::Kind::Reply, kEchoReply, 0} : EchoAnswer{};
+        return matches(data) && sender == pinged
+                   ? EchoAnswer{EchoAnswer::Kind::Reply, kEchoReply, 0}
+                   : EchoAnswer{};
     }
     if (type != kDestinationUnreachable && type != kSourceQuench && type != kTimeExceeded &&
         type != kParameterProblem) {

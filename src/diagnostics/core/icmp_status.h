@@ -28,11 +28,14 @@ struct EchoAnswer {
     std::uint32_t offender = 0;          // sender of an Error (host order), when known
 };
 
-// Classifies a received message. With an IPv4 header first (raw sockets), the header is skipped.
-// Replies match by sequence, and by id unless ignoreId (datagram sockets: the kernel chooses the
-// id and delivers only replies to it). Errors match the echo request quoted in them.
+// Classifies a received message. With an IPv4 header first (raw sockets), the header is skipped
+// and names the sender; otherwise `sender` does (the datagram socket's source address). Replies
+// match by sequence, by id unless ignoreId (datagram sockets: the kernel chooses the id), and
+// only from the pinged address: a raw socket sees every host's replies. Errors match the echo
+// request quoted in them, whoever sends them. Addresses in host byte order.
 EchoAnswer classifyIcmpMessage(const std::uint8_t* data, std::size_t length, bool withIpHeader,
-                               std::uint16_t id, std::uint16_t sequence, bool ignoreId);
+                               std::uint16_t id, std::uint16_t sequence, bool ignoreId,
+                               std::uint32_t pinged, std::uint32_t sender);
 
 // The status an ICMP error finally gives. A host unreachable that our own stack reports from our
 // own address means the neighbour never answered address resolution: the echo had no reply.

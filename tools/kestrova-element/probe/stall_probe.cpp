@@ -1,0 +1,185 @@
+// The longest time the program's event loop is held up: a 10 ms timer ticks beside the main
+// window, and the largest gap between two of its ticks is taken during (a) a visible ping to an
+// absent address, (b) the configuration of a decoder that ignores ICMP echo, (c) the MAC wait for
+// an element that answers nothing, (d) the discovery of every element of the bed. Runs inside
+// tools/netbed (element 2 a decoder); started by tools/bench-stall.
+
+#include "diagnostics/waiting_window.h"
+#include "editor/element_view.h"
+#include "protocol/config_sender.h"
+#include "protocol/nms_endpoint.h"
+#include "shell/main_window.h"
+#include "support/fake_platform.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+constexpr int kProbeMs = 10;
+constexpr int kMacWaitSpanMs = 8000;
+
+// Ticks every 10 ms and keeps the longest gap between two ticks.
+class StallProbe {
+public:
+    StallProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kProbeMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestAt = m_last;
+            }
+            m_last = now;
+        });
+    }
+    // Runs the scenario (which may wait in nested loops) and returns the longest gap in ms.
+    double measure(const std::function<void()>& scenario) {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+        scenario();
+        m_timer.stop();
+        return static_cast<double>(m_longest) / 1e6;
+    }
+    // When the longest gap began, in ms after the start of the scenario.
+    double longestAtMs() const { return static_cast<double>(m_longestAt) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestAt = 0;
+};
+
+void waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QTest::qWait(5);
+    }
+}
+
+bool selectNode(MainWindow& window, const QString& mac) {
+    QTreeWidget* tree = window.controls().TreeView1;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
+            window.elementView().selectNode(tree->topLevelItem(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString nmsIp = qEnvironmentVariable("KESTROVA_NMS_IP");
+    const QString absentIp = qEnvironmentVariable("KESTROVA_ABSENT_IP");
+    const QStringList macs = qEnvironmentVariable("KESTROVA_ELEMENT_MACS").split(QLatin1Char(' '));
+    const QStringList namespaces =
+        qEnvironmentVariable("KESTROVA_ELEMENT_NAMESPACES").split(QLatin1Char(' '));
+    if (nmsIp.isEmpty() || macs.size() < 2) {
+        std::fprintf(stderr, "stall-probe: runs inside tools/netbed with two elements or more\n");
+        return 2;
+    }
+    TestPlatform test;
+    MainWindow window(test.platform());
+    window.strLocalNMSIPAddress = nmsIp;
+    if (!window.endpoint().rebind(nmsIp)) {
+        std::fprintf(stderr, "stall-probe: cannot bind the NMS endpoint on %s\n",
+                     qPrintable(nmsIp));
+        return 1;
+    }
+    window.show();
+    // The first paint of the window is no network wait: it is over before measuring.
+    QTest::qWait(500);
+    StallProbe probe;
+
+    const double ping = probe.measure([&] {
+        window.controls().txtElementIP->setText(absentIp);
+        window.controls().cmdPing->click();
+        waitUntil([&] { return window.controls().cmdPing->text() != QLatin1String("Trying..."); },
+                  6000);
+    });
+
+    const double discovery = probe.measure([&] { window.Auto_Discover(); });
+    const double discoveryGapAt = probe.longestAtMs();
+    const int found = window.controls().TreeView1->topLevelItemCount();
+    // The rebuild that ends discovery, alone: no network in it.
+    const double rebuild = probe.measure([&] {
+        window.Load_Config();
+        QTest::qWait(100);
+    });
+
+    QProcess::execute(QStringLiteral("ip"),
+                      {QStringLiteral("netns"), QStringLiteral("exec"), namespaces.value(1),
+                       QStringLiteral("sysctl"), QStringLiteral("-qw"),
+                       QStringLiteral("net.ipv4.icmp_echo_ignore_all=1")});
+    selectNode(window, macs[1]);
+    const double configuration = probe.measure([&] {
+        test.boxes().expect(BoxAnswer::Yes);
+        test.boxes().expect(BoxAnswer::Ok);
+        window.configSender().Save_Changes();
+        waitUntil([&] { return test.boxes().shown().size() >= 2; }, 10000);
+        QTest::qWait(3500); // past the reply timer
+    });
+    const QString outcome = test.boxes().texts().value(1);
+
+    const double macWait = probe.measure([&] {
+        whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* waiting) {
+            QTimer::singleShot(kMacWaitSpanMs, waiting, [waiting] { waiting->close(); });
+        });
+        WaitingWindow waiting(window, absentIp, 20);
+        waiting.run();
+    });
+
+    // A second discovery once every element's entry went stale: the kernel checks each again.
+    const QStringList ips = qEnvironmentVariable("KESTROVA_ELEMENT_IPS").split(QLatin1Char(' '));
+    for (int i = 0; i < ips.size() && i < macs.size(); ++i) {
+        QProcess::execute(QStringLiteral("ip"),
+                          {QStringLiteral("neigh"), QStringLiteral("replace"), ips[i],
+                           QStringLiteral("lladdr"), macs[i], QStringLiteral("dev"),
+                           QStringLiteral("eth0"), QStringLiteral("nud"), QStringLiteral("stale")});
+    }
+    QTest::qWait(3500);
+    QElapsedTimer rediscoveryClock;
+    rediscoveryClock.start();
+    test.boxes().expect(BoxAnswer::Yes); // the database is replaced
+    const double rediscovery = probe.measure([&] { window.Auto_Discover(); });
+    const qint64 rediscoveryMs = rediscoveryClock.elapsed();
+    const int refound = window.controls().TreeView1->topLevelItemCount();
+
+    std::printf("Longest gap of a %d ms timer on the event loop (goal: 50 ms or less)\n", kProbeMs);
+    std::printf("  (a) visible ping to an absent address       %8.1f ms\n", ping);
+    std::printf("  (b) configuration, element ignores echo     %8.1f ms  (%s)\n", configuration,
+                qPrintable(outcome.left(40)));
+    std::printf("  (c) MAC wait for a silent element (%d s)     %8.1f ms\n", kMacWaitSpanMs / 1000,
+                macWait);
+    std::printf("  (d) discovery of %d elements                 %8.1f ms  (%d listed)\n",
+                static_cast<int>(macs.size()), discovery, found);
+    std::printf("      the longest gap began %.0f ms after the start\n", discoveryGapAt);
+    std::printf("      of which the list rebuild alone          %8.1f ms\n", rebuild);
+    std::printf(
+        "  (e) rediscovery, every entry stale          %8.1f ms  (%d listed, %lld ms in all)\n",
+        rediscovery, refound, static_cast<long long>(rediscoveryMs));
+    return 0;
+}
