@@ -277,9 +277,9 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
     } else {
         tp.boxes().expect(BoxAnswer::Ok);
     }
-    const bool sent = w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArrayLiteral("VOL"),
-                                                  NmsEndpoint::fatalText(104)) ==
-                      NmsEndpoint::Outcome::Sent;
+    const bool sent =
+        w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArrayLiteral("VOL"),
+                                    NmsEndpoint::fatalText(104)) == NmsEndpoint::Outcome::Sent;
     QCOMPARE(sent, portFreedMeanwhile);
     QCOMPARE(w.endpoint().udpClient().isOpen(), portFreedMeanwhile);
     QCOMPARE(tp.programExit().terminated(), !portFreedMeanwhile);

@@ -8,6 +8,7 @@ namespace kestrova {
 
 std::string PingStatusText(std::int32_t status);
 // Six bytes as upper-case hex pairs joined by the delimiter; any other count gives "".
-std::string FormatMacText(const std::uint8_t* bytes, std::size_t count, const std::string& delimiter);
+std::string FormatMacText(const std::uint8_t* bytes, std::size_t count,
+                          const std::string& delimiter);
 
 } // namespace kestrova

@@ -9,8 +9,8 @@ namespace kestrova {
 constexpr int kLevelBarFullTwips = 2100;
 
 struct LevelReading {
-    int barTwips = 0;            // 0..2100
-    std::optional<double> dbfs;  // nullopt: "-oodBFS"; otherwise rounded to one decimal
+    int barTwips = 0;           // 0..2100
+    std::optional<double> dbfs; // nullopt: "-oodBFS"; otherwise rounded to one decimal
 };
 
 // The positive peak of a level report (24-bit big-endian samples, groups at offsets 0, 3, ...

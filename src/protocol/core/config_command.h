@@ -12,7 +12,7 @@ struct ConfigView {
     std::string ip, mask, gw, remote; // address texts that passed Validate_IP
     int audioInput = 0, audioType = 0, txType = 0;
     bool sfn = false;
-    std::string name;                 // as typed; padded by Pad_Name
+    std::string name; // as typed; padded by Pad_Name
     int buffer = 0, silDetMode = 0, silDetLevel = 0, silDetTime = 0;
     bool lowLatency = false;
 };

@@ -16,7 +16,9 @@ constexpr std::string_view kPagingRequest = "IPMPXSTL TARVOLEN PAGING REQUEST";
 constexpr std::string_view kPagingBroadcastAddress = "255.255.255.255";
 constexpr std::string_view kLevelRequest = "VOL";
 
-inline std::array<std::uint8_t, 2> attenuationCommand(std::uint8_t step) { return {step, 0}; }
+inline std::array<std::uint8_t, 2> attenuationCommand(std::uint8_t step) {
+    return {step, 0};
+}
 
 // How the endpoint routes a received datagram by its length.
 enum class DatagramKind { LevelReport, Feedback, Discarded };
