@@ -75,23 +75,23 @@ bool PagingWindow::endpointBound() {
 }
 
 bool PagingWindow::openingSteps() {
-    // 1, 2. No level polling, an empty list.
+    // No level polling while the list is empty and the database renewed.
     m_main.controls().chkGetVolume->setChecked(false);
     m_main.elementList().emptyList();
     if (!endpointBound()) {
         return false;
     }
-    // 3, 4.
+    // A fresh, empty database for the answers of this request.
     if (!renewDatabase()) {
         return false;
     }
-    // 5, 6. The endpoint's destination is borrowed for the broadcast and given back at the end.
+    // The endpoint's destination is borrowed for the broadcast and given back at the end.
     UdpEndpoint& udp = m_main.endpoint().udpClient();
     m_savedRemotePort = udp.remotePort();
     m_savedRemoteHost = udp.remoteHost();
     udp.setRemotePort(PAGING_UDP_PORT);
     udp.setRemoteHost(QString::fromLatin1(kPagingBroadcastAddress));
-    // 7 to 9.
+    // The wait begins and answers are taken as discovered records, then the request leaves.
     m_timer->start();
     m_waiting = true;
     m_main.AutoDiscoverAwaiting = true;

@@ -157,7 +157,7 @@ void FeedbackProcessor::replyPart() {
     FeedbackRecord& r = m_main.feedback;
     m_mismatch = false;
 
-    // 1. The reply must come from the selected element.
+    // The reply must come from the selected element.
     if (c.lblElementMAC->text() != m_main.UDP_Response_MAC) {
         m_main.showMessage(
             BoxIcon::Critical,
@@ -165,7 +165,7 @@ void FeedbackProcessor::replyPart() {
                 kCannotSaveInfo);
         return;
     }
-    // 2. A section already at the key limit is not written to.
+    // A section already at the key limit is not written to.
     if (GetSectionKeyCount(m_section, m_main.databasePath()) >= kMaxSectionKeys) {
         m_main.showMessage(
             BoxIcon::Critical,

@@ -95,14 +95,14 @@ void MainWindow::fatal(const QString& text) {
 }
 
 bool MainWindow::startUp(const QString& commandLine) {
-    // 1. Edition word.
+    // The edition word of the command line.
     const Edition edition = editionFromCommandLine(commandLine.toStdString());
     GpsEditionFlag = edition == Edition::Gps;
     LowLatencyFlag = edition == Edition::LowLatency;
-    // 2. The stored interface address.
+    // The interface address chosen at an earlier run.
     strLocalNMSIPAddress =
         m_platform.settings->value(QStringLiteral("NMS IP Address"), QStringLiteral("0.0.0.0"));
-    // 3. Single instance.
+    // Only one program per user session.
     if (!m_platform.instanceLock->tryAcquire()) {
         showMessage(BoxIcon::Information,
                     QStringLiteral("Tarvolen Kestrova NMS is already running (check the icon in "
@@ -110,27 +110,24 @@ bool MainWindow::startUp(const QString& commandLine) {
                     QStringLiteral("Tarvolen Kestrova NMS"));
         return false;
     }
-    // 4. Notice.
+    // The notice, until the user has agreed to it.
     if (m_platform.settings->value(QStringLiteral("EULA1"), QStringLiteral("0")).toInt() == 0) {
         DisclaimerWindow notice(*m_platform.settings, this);
         notice.exec();
     }
-    // 5. Monitoring buttons.
+    // No element is selected yet, so there is nothing to monitor.
     m_controls.toolbarButton[6]->setEnabled(false);
     m_controls.toolbarButton[7]->setEnabled(false);
-    // 6. The element list.
     Load_Config();
-    // 7. The interface list.
     if (!m_interfaces->Load_NMS_Interfaces()) {
         return false;
     }
-    // 8. The NMS endpoint.
+    // Binding the NMS endpoint can end the program, as every later send can.
     if (!m_endpoint->openAtStartUp()) {
         return false;
     }
-    // 9. Caption.
+    // Caption and buffer-size maximum follow the edition.
     setWindowTitle(mainWindowCaption(edition, kVersionMajor, kVersionMinor, kVersionRevision));
-    // 10. Buffer-size maximum.
     m_controls.scrlBuffer->setMaximum(bufferMaximum(edition));
     return true;
 }
