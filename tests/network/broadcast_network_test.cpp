@@ -2,6 +2,7 @@
 // hear the broadcasts that arrive on the chosen interface and put them through the same sender
 // checks as unicast answers, and take no unicast addressed to another local address.
 
+#include "support/window_controls.h"
 #include "test_bed.h"
 
 #include "database/core/mac_text.h"
@@ -74,7 +75,7 @@ private:
     }
     QStringList listedMacs() const {
         QStringList macs;
-        QTreeWidget* tree = m_window->controls().TreeView1;
+        QTreeWidget* tree = controlsOf(*m_window).TreeView1;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             macs.append(tree->topLevelItem(i)->data(0, Qt::UserRole).toString());
         }

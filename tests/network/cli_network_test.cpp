@@ -1,6 +1,7 @@
 // kestrova-cli against the emulated elements of the test network: every subcommand's main path
 // and its errors, and "set" storing the same keys and values as the window's "Save changes".
 
+#include "support/window_controls.h"
 #include "test_bed.h"
 
 #include "editor/element_view.h"
@@ -101,7 +102,7 @@ private:
     }
 
     // The operator's edit of the control that shows a stored key.
-    static void edit(MainControls& c, const QString& key, const QString& value) {
+    static void edit(const WindowControls& c, const QString& key, const QString& value) {
         const int number = value.toInt();
         if (key == QLatin1String("name")) {
             c.txtElementName->setText(value);
@@ -143,7 +144,7 @@ private:
         const std::unique_ptr<MainWindow> window = mainWindowOnBed(*test);
         QVERIFY(window);
         window->Auto_Discover();
-        QTreeWidget* tree = window->controls().TreeView1;
+        QTreeWidget* tree = controlsOf(*window).TreeView1;
         QTreeWidgetItem* node = nullptr;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
@@ -154,7 +155,7 @@ private:
         window->elementView().selectNode(node);
         for (const QString& change : changes) {
             const qsizetype equals = change.indexOf(QLatin1Char('='));
-            edit(window->controls(), change.left(equals), change.mid(equals + 1));
+            edit(controlsOf(*window), change.left(equals), change.mid(equals + 1));
         }
         test->boxes().expect(BoxAnswer::Yes);
         test->boxes().expect(BoxAnswer::Ok);

@@ -2,6 +2,7 @@
 // confirmed and stored, a late answer after the time-out still is, a silent element is not; and
 // the ping button against a real ICMP echo.
 
+#include "support/window_controls.h"
 #include "test_bed.h"
 
 #include "editor/element_view.h"
@@ -41,7 +42,7 @@ private:
     std::unique_ptr<TestPlatform> m_test;
     std::unique_ptr<MainWindow> m_window;
 
-    MainControls& c() { return m_window->controls(); }
+    WindowControls c() { return controlsOf(*m_window); }
     QString decoderMac() const { return m_bed->elementMacs.value(1); }
     QString stored(const char* key) const {
         return m_test->stored(QString(decoderMac()).remove(QLatin1Char(':')), key);

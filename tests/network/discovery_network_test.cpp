@@ -1,6 +1,7 @@
 // Auto-discovery in the test network: the paging broadcast reaches both emulated elements, ARP
 // finds their MAC addresses, and an answer that comes after the wait is handled as a reply.
 
+#include "support/window_controls.h"
 #include "test_bed.h"
 
 #include "database/element_list.h"
@@ -58,7 +59,7 @@ private Q_SLOTS:
 
         const QString encoder = m_bed->elementMacs.value(0);
         const QString decoder = m_bed->elementMacs.value(1);
-        QTreeWidget* tree = m_window->controls().TreeView1;
+        QTreeWidget* tree = controlsOf(*m_window).TreeView1;
         QCOMPARE(tree->topLevelItemCount(), 2);
         QMap<QString, int> pictures;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -67,8 +68,8 @@ private Q_SLOTS:
         }
         QCOMPARE(pictures.value(encoder), 6);
         QCOMPARE(pictures.value(decoder), 7);
-        QCOMPARE(m_window->controls().cmbEncoders->count(), 2);
-        QCOMPARE(m_window->controls().frmTreeView->title(),
+        QCOMPARE(controlsOf(*m_window).cmbEncoders->count(), 2);
+        QCOMPARE(controlsOf(*m_window).frmTreeView->title(),
                  QStringLiteral("Select element: (2 items)"));
         QVERIFY(!m_test->readDatabase().contains(QStringLiteral("AABBCCDDEEFF")));
 
@@ -102,7 +103,7 @@ private Q_SLOTS:
         m_window->Auto_Discover();
 
         // Only the decoder was in time.
-        QTreeWidget* tree = m_window->controls().TreeView1;
+        QTreeWidget* tree = controlsOf(*m_window).TreeView1;
         QCOMPARE(tree->topLevelItemCount(), 1);
         QCOMPARE(tree->topLevelItem(0)->data(0, Qt::UserRole).toString(),
                  m_bed->elementMacs.value(1));

@@ -2,6 +2,7 @@
 // running and takes nothing from the stranger, during auto-discovery on port 2976 and while the
 // statistics window waits for the decoder on port 2978.
 
+#include "support/window_controls.h"
 #include "test_bed.h"
 
 #include "database/core/ini_store.h"
@@ -184,7 +185,7 @@ private Q_SLOTS:
                                      "ip", window.databasePath(), "<none>")),
                      m_bed->elementIps.value(element));
         }
-        QCOMPARE(window.controls().TreeView1->topLevelItemCount(), 2);
+        QCOMPARE(controlsOf(window).TreeView1->topLevelItemCount(), 2);
     }
 
     void statisticsShowOnlyTheDecoder() {

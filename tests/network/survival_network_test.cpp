@@ -2,6 +2,7 @@
 // firewall that drops ICMP echo, and stored addresses the workstation has no way to reach. The
 // program goes on in each: the operation stops with a warning, nothing ends the program.
 
+#include "support/window_controls.h"
 #include "test_bed.h"
 
 #include "diagnostics/adjust_window.h"
@@ -56,7 +57,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     QString m_route;
 
-    MainControls& c() { return m_window->controls(); }
+    WindowControls c() { return controlsOf(*m_window); }
 
     bool refuseFarAddresses(const QString& kind) {
         run({QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("del"),

@@ -1,4 +1,5 @@
 #include "support/fake_network.h"
+#include "support/window_controls.h"
 
 #include "editor/element_view.h"
 #include "protocol/nms_endpoint.h"
@@ -312,7 +313,7 @@ LoopbackNms::LoopbackNms() {
 }
 
 bool LoopbackNms::select(const QString& mac) {
-    QTreeWidget* tree = window->controls().TreeView1;
+    QTreeWidget* tree = controlsOf(*window).TreeView1;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
             window->elementView().selectNode(tree->topLevelItem(i));

@@ -8,6 +8,7 @@
 #include "platform/udp_endpoint.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include <QByteArray>
 #include <QList>
@@ -148,7 +149,7 @@ class LoopbackNms {
 public:
     LoopbackNms();
     MainWindow& w() { return *window; }
-    MainControls& c() { return window->controls(); }
+    WindowControls c() { return controlsOf(*window); }
     bool bound() const { return m_bound; }
 
     // The keys of a section in file order (the store keeps them in upper case).
@@ -176,7 +177,7 @@ struct SelectedElement {
     SelectedElement(const QString& mac, const ElementState& state,
                     const QStringList& extraLines = {});
     bool ready() const { return nms.bound() && element.bound(); }
-    MainControls& c() { return nms.c(); }
+    WindowControls c() { return nms.c(); }
 };
 
 } // namespace kestrova::testing

@@ -2,6 +2,7 @@
 // confirms and stores it, and the time-out.
 #include "support/fake_network.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include "protocol/config_sender.h"
 #include "shell/main_window.h"
@@ -109,7 +110,7 @@ void ConfigTest::checksStopTheSave() {
     }
     Fixture f(state);
     QVERIFY(f.ready());
-    MainControls& c = f.c();
+    const WindowControls c = f.c();
     if (change == QLatin1String("clear")) {
         f.nms.w().Clear_Element_View();
     } else if (change == QLatin1String("type")) {
@@ -208,7 +209,7 @@ void ConfigTest::formFollowsTypeAndVersion() {
 void ConfigTest::decoderExampleIsConfiguredEndToEnd() {
     Fixture f(exampleDecoder());
     QVERIFY(f.ready());
-    MainControls& c = f.c();
+    const WindowControls c = f.c();
     // The operator gives the decoder a new address; the command still goes to the stored one.
     c.txtElementIP->setText(QStringLiteral("192.168.1.20"));
     f.nms.arp.add(QStringLiteral("192.168.1.20"), kMac);

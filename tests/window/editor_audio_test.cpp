@@ -1,6 +1,7 @@
 // The audio and timing controls: the texts beside the scroll bars, the buffer latency in each
 // timing, the silence detector's enable state and the TX type's remote address.
 
+#include "support/window_controls.h"
 #include "window/editor_window_fixture.h"
 
 #include <QCheckBox>
@@ -120,7 +121,7 @@ void EditorAudioTest::bufferLatency() {
     QFETCH(int, maximum);
     QFETCH(int, buffer);
     QFETCH(QString, text);
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     m_ew->w().GpsEditionFlag = gps;
     c.scrlBuffer->setMaximum(maximum);
     c.chkSFNEnabled->setChecked(sfn);
@@ -131,7 +132,7 @@ void EditorAudioTest::bufferLatency() {
 }
 
 void EditorAudioTest::lowLatencyBoxChangesTheLatencyAtOnce() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     QCOMPARE(c.lblLatency->text(), QStringLiteral("25mS"));
     click(c.chkLowLatency);
     QVERIFY(m_ew->w().LowLatencyFlag);
@@ -142,7 +143,7 @@ void EditorAudioTest::lowLatencyBoxChangesTheLatencyAtOnce() {
 }
 
 void EditorAudioTest::sfnBoxAloneLeavesTheLatencyText() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     click(c.chkSFNEnabled);
     QVERIFY(c.chkSFNEnabled->isChecked());
     QCOMPARE(c.lblLatency->text(), QStringLiteral("25mS"));
@@ -192,7 +193,7 @@ void EditorAudioTest::routing() {
     QFETCH(QString, element);
     QFETCH(int, entry);
     QFETCH(bool, enabled);
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     QVERIFY(m_ew->click(element));
     c.cmbSilDetMode->setCurrentIndex(entry == 0 ? 1 : 0);
     c.cmbSilDetMode->setCurrentIndex(entry);
@@ -204,7 +205,7 @@ void EditorAudioTest::routing() {
 }
 
 void EditorAudioTest::txTypeSwitchesTheRemoteAddress() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     QVERIFY(m_ew->click(kEncoderMac));
     QCOMPARE(c.txtRemoteIP->text(), QStringLiteral("10.9.9.9"));
 
@@ -254,7 +255,7 @@ void EditorAudioTest::textsUseTheLocaleSeparator() {
     QFETCH(QLocale, locale);
     QFETCH(QString, separator);
     QLocale::setDefault(locale);
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     setValue(c.scrlAtten, 200);
     QCOMPARE(c.lblAttenDB->text(), QStringLiteral("-27") + separator + QStringLiteral("5 dB"));
     c.chkLowLatency->setChecked(true);

@@ -3,6 +3,7 @@
 
 #include "editor/core/text_helpers.h"
 #include "platform/eight_bit_text.h"
+#include "support/window_controls.h"
 #include "window/editor_window_fixture.h"
 
 #include <QLineEdit>
@@ -146,7 +147,7 @@ void EditorFieldsTest::storedValuesAreShownWhole() {
                                    "ip=192.168.001.0200\ngw=192.168.100.1000\nrole=1\ntx=0\n"
                                    "remote=0010.0000.0000.0001\n"));
     QVERIFY(ew.click(QStringLiteral("00:11:22:33:44:02")));
-    MainControls& c = ew.c();
+    const WindowControls c = ew.c();
     QCOMPARE(c.txtElementName->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
     // Valid as a whole (192.168.1.200); its first 15 characters would be another address.
     QCOMPARE(c.txtElementIP->text(), QStringLiteral("192.168.001.0200"));
@@ -235,7 +236,7 @@ void EditorFieldsTest::addressColouring_data() {
 void EditorFieldsTest::addressColouring() {
     QFETCH(QString, text);
     QFETCH(bool, red);
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     for (QLineEdit* field : {c.txtElementIP, c.txtElementMask, c.txtElementGW, c.txtRemoteIP}) {
         field->setText(QStringLiteral("x")); // start from red so "normal" is a real change
         field->setText(text);
@@ -268,7 +269,7 @@ void EditorFieldsTest::typingAnAddressDigitByDigit() {
 }
 
 void EditorFieldsTest::vlanFieldsStayDisabled() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     for (QLineEdit* vlan : {c.txtVLAN_OM, c.txtVLAN_Audio}) {
         QVERIFY(!vlan->isEnabled());
         QCOMPARE(vlan->text(), QStringLiteral("1"));
@@ -283,7 +284,7 @@ void EditorFieldsTest::vlanFieldsStayDisabled() {
 }
 
 void EditorFieldsTest::statisticsButtonDoesNotFollowTheAddressText() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     QVERIFY(c.cmdGetStats->isEnabled());
     for (const QString& text :
          {QStringLiteral(""), QStringLiteral("10.0.0.1"), QStringLiteral("nonsense")}) {

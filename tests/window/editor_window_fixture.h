@@ -5,6 +5,7 @@
 
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -42,7 +43,7 @@ public:
     }
 
     MainWindow& w() { return *window; }
-    MainControls& c() { return window->controls(); }
+    WindowControls c() { return controlsOf(*window); }
 
     QTreeWidgetItem* node(const QString& mac) {
         QTreeWidget* tree = c().TreeView1;

@@ -1,4 +1,5 @@
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include "database/element_list.h"
 #include "shell/main_window.h"
@@ -24,7 +25,7 @@ struct Node {
 
 QList<Node> nodes(MainWindow& w) {
     QList<Node> result;
-    QTreeWidget* tree = w.controls().TreeView1;
+    QTreeWidget* tree = controlsOf(w).TreeView1;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = tree->topLevelItem(i);
         result.append({item->data(0, Qt::UserRole).toString(), item->text(0),
@@ -35,8 +36,8 @@ QList<Node> nodes(MainWindow& w) {
 
 QStringList encoders(MainWindow& w) {
     QStringList result;
-    for (int i = 0; i < w.controls().cmbEncoders->count(); ++i) {
-        result.append(w.controls().cmbEncoders->itemText(i));
+    for (int i = 0; i < controlsOf(w).cmbEncoders->count(); ++i) {
+        result.append(controlsOf(w).cmbEncoders->itemText(i));
     }
     return result;
 }
@@ -80,11 +81,11 @@ void ElementListTest::encoderAndDecoder() {
     QCOMPARE(list[1].picture, 7);
     QCOMPARE(encoders(w),
              (QStringList{QStringLiteral("<None>"), QStringLiteral("STUDIO [00:1A:2B:3C:4D:5E]")}));
-    QCOMPARE(w.controls().lstHidden->count(), 2);
-    QCOMPARE(w.controls().lstHidden->item(1)->text(), QStringLiteral("001a2b3c4d5f"));
-    QCOMPARE(w.controls().frmTreeView->title(), QStringLiteral("Select element: (2 items)"));
-    QVERIFY(!w.controls().lstHidden->isVisibleTo(&w));
-    QVERIFY(!w.controls().cmbEncoders->isVisibleTo(&w));
+    QCOMPARE(controlsOf(w).lstHidden->count(), 2);
+    QCOMPARE(controlsOf(w).lstHidden->item(1)->text(), QStringLiteral("001a2b3c4d5f"));
+    QCOMPARE(controlsOf(w).frmTreeView->title(), QStringLiteral("Select element: (2 items)"));
+    QVERIFY(!controlsOf(w).lstHidden->isVisibleTo(&w));
+    QVERIFY(!controlsOf(w).cmbEncoders->isVisibleTo(&w));
     QCOMPARE(tp.boxes().shown().size(), 0);
 }
 
@@ -138,8 +139,8 @@ void ElementListTest::emptyDatabaseMessages() {
     QCOMPARE(box.title, QStringLiteral("Information"));
     QCOMPARE(box.icon, BoxIcon::Information);
     QCOMPARE(box.buttons, BoxButtons::Ok);
-    QCOMPARE(w.controls().TreeView1->topLevelItemCount(), 0);
-    QCOMPARE(w.controls().frmTreeView->title(), QStringLiteral("Select element: (0 items)"));
+    QCOMPARE(controlsOf(w).TreeView1->topLevelItemCount(), 0);
+    QCOMPARE(controlsOf(w).frmTreeView->title(), QStringLiteral("Select element: (0 items)"));
     // Reading a missing database does not create it.
     QCOMPARE(QFile::exists(tp.databasePath()), fileExists);
 }
@@ -152,7 +153,7 @@ void ElementListTest::reloadGivesTheSameList() {
     w.Load_Config();
     QCOMPARE(nodes(w).size(), 2);
     QCOMPARE(encoders(w).size(), 2);
-    QCOMPARE(w.controls().lstHidden->count(), 2);
+    QCOMPARE(controlsOf(w).lstHidden->count(), 2);
 }
 
 void ElementListTest::rebuildAskedDuringRebuildListsEachOnce() {
@@ -178,7 +179,7 @@ void ElementListTest::rebuildAskedDuringRebuildListsEachOnce() {
     }
     QCOMPARE(keys.size(), 10);
     QCOMPARE(encoders(w).size(), 11);
-    QCOMPARE(w.controls().frmTreeView->title(), QStringLiteral("Select element: (10 items)"));
+    QCOMPARE(controlsOf(w).frmTreeView->title(), QStringLiteral("Select element: (10 items)"));
 }
 
 void ElementListTest::rebuildAskedDuringTheEmptyMessageRuns() {
@@ -194,7 +195,7 @@ void ElementListTest::rebuildAskedDuringTheEmptyMessageRuns() {
     w.Load_Config();
     QCOMPARE(tp.boxes().shown().size(), 1);
     QCOMPARE(nodes(w).size(), 2);
-    QCOMPARE(w.controls().frmTreeView->title(), QStringLiteral("Select element: (2 items)"));
+    QCOMPARE(controlsOf(w).frmTreeView->title(), QStringLiteral("Select element: (2 items)"));
 }
 
 void ElementListTest::crlfDatabaseLoads() {
@@ -212,11 +213,11 @@ void ElementListTest::refreshClearsTheView() {
     TestPlatform tp;
     tp.boxes().expect(BoxAnswer::Ok);
     MainWindow w(tp.platform());
-    w.controls().lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+    controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
     w.Refresh_List();
     QCOMPARE(tp.boxes().texts().size(), 1);
-    QCOMPARE(w.controls().lblElementMAC->text(), QStringLiteral("-"));
-    QCOMPARE(w.controls().frmTreeView->title(), QStringLiteral("Select element: (0 items)"));
+    QCOMPARE(controlsOf(w).lblElementMAC->text(), QStringLiteral("-"));
+    QCOMPARE(controlsOf(w).frmTreeView->title(), QStringLiteral("Select element: (0 items)"));
 }
 
 void ElementListTest::declinedDiscoveryLeavesEverything() {
@@ -224,7 +225,7 @@ void ElementListTest::declinedDiscoveryLeavesEverything() {
     tp.writeDatabase(QString::fromLatin1(kTwoElements));
     MainWindow w(tp.platform());
     w.Load_Config();
-    w.controls().lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+    controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
     tp.boxes().expect(BoxAnswer::No);
     w.Auto_Discover();
     QCOMPARE(tp.boxes().shown().size(), 1);
@@ -237,7 +238,7 @@ void ElementListTest::declinedDiscoveryLeavesEverything() {
                             "computer and create a new one, based on the Network Elements found "
                             "(if any). \rAre you sure?"));
     QCOMPARE(nodes(w).size(), 2);
-    QCOMPARE(w.controls().lblElementMAC->text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
+    QCOMPARE(controlsOf(w).lblElementMAC->text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
     QCOMPARE(tp.readDatabase(), QString::fromLatin1(kTwoElements));
 }
 

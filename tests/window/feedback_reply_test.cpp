@@ -2,6 +2,7 @@
 // setting by setting against the view, stored only where confirmed.
 #include "support/fake_network.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include "protocol/config_sender.h"
 #include "protocol/feedback_processor.h"
@@ -269,7 +270,7 @@ void FeedbackReplyTest::typedNameMatchesPaddedName() {
 void FeedbackReplyTest::reportedValuesAreClamped() {
     Fixture f;
     QVERIFY(f.ready());
-    MainControls& c = f.c();
+    const WindowControls c = f.c();
     QCOMPARE(c.cmbSilDetMode->currentIndex(), 1);
     ElementState& s = f.element.state;
     s.buffer = 60;      // scrlBuffer maximum 22

@@ -1,4 +1,5 @@
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include "protocol/core/element_commands.h"
 #include "protocol/nms_endpoint.h"
@@ -102,7 +103,7 @@ void InterfaceSelectionTest::listsAddressesInNumericOrder() {
     tp.addressTable().addresses = {kLoopback10, kLoopback2, kLoopback1};
     MainWindow w(tp.platform());
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
-    QCOMPARE(entries(w.controls().cmbNMSIPAddr),
+    QCOMPARE(entries(controlsOf(w).cmbNMSIPAddr),
              (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.10"}));
 }
 
@@ -113,7 +114,7 @@ void InterfaceSelectionTest::storedAddressPresentIsSelectedWithoutStoring() {
     MainWindow w(tp.platform());
     w.strLocalNMSIPAddress = QStringLiteral("127.0.0.2");
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
-    QCOMPARE(w.controls().cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.2"));
+    QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.2"));
     // The selection changed nothing, so it did not bind: start-up binds afterwards.
     QVERIFY(!w.endpoint().udpClient().isOpen());
 }
@@ -125,7 +126,7 @@ void InterfaceSelectionTest::storedAddressMissingSelectsTheFirst() {
     MainWindow w(tp.platform());
     w.strLocalNMSIPAddress = QStringLiteral("192.0.2.7");
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
-    QCOMPARE(w.controls().cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.1"));
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.1"));
     QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
@@ -138,7 +139,7 @@ void InterfaceSelectionTest::operatorChoosesAnotherAddress() {
     MainWindow w(tp.platform());
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     QVERIFY(held(QStringLiteral("127.0.0.1")));
-    QComboBox* list = w.controls().cmbNMSIPAddr;
+    QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     list->setCurrentIndex(1);
     Q_EMIT list->activated(1);
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
@@ -155,7 +156,7 @@ void InterfaceSelectionTest::operatorChoosesTheStoredAddressAgain() {
     MainWindow w(tp.platform());
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     w.endpoint().close();
-    Q_EMIT w.controls().cmbNMSIPAddr->activated(0);
+    Q_EMIT controlsOf(w).cmbNMSIPAddr->activated(0);
     // Nothing happens: not even a bind.
     QVERIFY(!w.endpoint().udpClient().isOpen());
 }
@@ -169,7 +170,7 @@ void InterfaceSelectionTest::failedRebindKeepsThePreviousAddress() {
     QVERIFY(holder.bind(QHostAddress(QStringLiteral("127.0.0.2")), NMS_UDP_PORT,
                         QAbstractSocket::DontShareAddress));
     tp.boxes().expect(BoxAnswer::Ok);
-    QComboBox* list = w.controls().cmbNMSIPAddr;
+    QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     list->setCurrentIndex(1);
     Q_EMIT list->activated(1);
     QCOMPARE(tp.boxes().shown().size(), 1);
@@ -216,7 +217,7 @@ void InterfaceSelectionTest::initialSelection() {
         w.strLocalNMSIPAddress = stored;
     }
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
-    QComboBox* list = w.controls().cmbNMSIPAddr;
+    QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     QCOMPARE(list->count(), static_cast<int>(addresses.size()));
     QCOMPARE(list->currentText(), selected);
     QCOMPARE(w.strLocalNMSIPAddress, selected);
@@ -232,7 +233,7 @@ void InterfaceSelectionTest::moreAddressesThanTheClassicTableAreAllListed() {
     }
     MainWindow w(tp.platform());
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
-    QComboBox* list = w.controls().cmbNMSIPAddr;
+    QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     QCOMPARE(list->count(), 40);
     QCOMPARE(list->itemText(39), QStringLiteral("127.0.0.40"));
     QCOMPARE(tp.boxes().shown().size(), 0);
@@ -258,7 +259,7 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
     // Another program takes port 2976 at both addresses while the operator chooses the second.
     udp.refused = QStringList{"127.0.0.1", "127.0.0.2"};
     tp.boxes().expect(BoxAnswer::Ok);
-    QComboBox* list = w.controls().cmbNMSIPAddr;
+    QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     list->setCurrentIndex(1);
     Q_EMIT list->activated(1);
     QCOMPARE(tp.boxes().texts(),
@@ -303,7 +304,7 @@ void InterfaceSelectionTest::discoveryWithoutABoundEndpointKeepsTheDatabase() {
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     udp.refused = QStringList{"127.0.0.1", "127.0.0.2"};
     tp.boxes().expect(BoxAnswer::Ok);
-    QComboBox* list = w.controls().cmbNMSIPAddr;
+    QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     list->setCurrentIndex(1);
     Q_EMIT list->activated(1);
 
@@ -316,7 +317,7 @@ void InterfaceSelectionTest::discoveryWithoutABoundEndpointKeepsTheDatabase() {
         tp.boxes().texts().last(),
         QStringLiteral("102 - Unable to use UDP port 2976: The bound address is already in use"));
     QCOMPARE(tp.readDatabase(), database);
-    QCOMPARE(w.controls().TreeView1->topLevelItemCount(), 1);
+    QCOMPARE(controlsOf(w).TreeView1->topLevelItemCount(), 1);
     QVERIFY(!w.AutoDiscoverAwaiting);
     QVERIFY(!tp.programExit().terminated());
     QCOMPARE(tp.boxes().unexpected(), 0);

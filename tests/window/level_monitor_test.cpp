@@ -3,6 +3,7 @@
 
 #include "editor/level_bar.h"
 #include "editor/level_monitor.h"
+#include "support/window_controls.h"
 #include "window/editor_window_fixture.h"
 
 #include <QCheckBox>
@@ -89,7 +90,7 @@ void LevelMonitorTest::levelReport() {
     QFETCH(QByteArray, datagram);
     QFETCH(int, twips);
     QFETCH(QString, reading);
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     c.tmrVolume->start(60000); // running, without ticks during the test
     // Start from a reading the report must replace.
     m_ew->w().levelMonitor().processLevelReport(report(1500, {{0, 100000}}));
@@ -100,7 +101,7 @@ void LevelMonitorTest::levelReport() {
 }
 
 void LevelMonitorTest::reportWhileStoppedShowsNothing() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     QVERIFY(!c.tmrVolume->isActive());
     m_ew->w().levelMonitor().processLevelReport(report(1500, {{0, 8388607}}));
     QCOMPARE(c.VUMeter->barTwips(), 0);
@@ -108,7 +109,7 @@ void LevelMonitorTest::reportWhileStoppedShowsNothing() {
 }
 
 void LevelMonitorTest::toolbarStartsAndStopsPolling() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     QVERIFY(c.toolbarButton[6]->isEnabled());
     c.toolbarButton[6]->trigger();
     QVERIFY(c.chkGetVolume->isChecked());
@@ -138,7 +139,7 @@ void LevelMonitorTest::toolbarStartsAndStopsPolling() {
 }
 
 void LevelMonitorTest::reportsArriveThroughTheEndpoint() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     c.toolbarButton[6]->trigger();
     QVERIFY(!m_element->take(150).isEmpty()); // the endpoint is bound by now
     const QHostAddress nms(kLocalAddress);
@@ -153,7 +154,7 @@ void LevelMonitorTest::reportsArriveThroughTheEndpoint() {
 }
 
 void LevelMonitorTest::sliderSetsTheInterval() {
-    MainControls& c = m_ew->c();
+    const WindowControls c = m_ew->c();
     c.Slider1->setValue(200);
     QCOMPARE(c.tmrVolume->interval(), 200);
     c.Slider1->setValue(1);

@@ -1,4 +1,5 @@
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include "protocol/core/element_commands.h"
 #include "protocol/nms_endpoint.h"
@@ -35,7 +36,7 @@ struct Fixture {
     Fixture() {
         tp.writeDatabase(QString::fromLatin1(kDatabase));
         w.strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
-        w.controls().lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+        controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
         if (!w.endpoint().rebind(w.strLocalNMSIPAddress)) {
             qFatal("cannot bind 127.0.0.1:2976");
         }
@@ -162,7 +163,7 @@ void NmsEndpointTest::sendBindsOnlyWhereNeeded() {
 
 void NmsEndpointTest::emptyDestinationSendsNothing() {
     Fixture f;
-    f.w.controls().lblElementMAC->setText(QStringLiteral("-"));
+    controlsOf(f.w).lblElementMAC->setText(QStringLiteral("-"));
     QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
                                           NmsEndpoint::fatalText(104)) ==
             NmsEndpoint::Outcome::Sent);
@@ -186,7 +187,7 @@ void NmsEndpointTest::portHeldByAnotherProgramIsFatal() {
                         QAbstractSocket::DontShareAddress));
     MainWindow w(tp.platform());
     w.strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
-    w.controls().lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+    controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
     tp.boxes().expect(BoxAnswer::Ok);
     bool ok = true;
     if (code == 102) {

@@ -1,6 +1,7 @@
 // The visible ping on cmdPing and the silent ping, with the echo answered by a fake.
 #include "support/fake_network.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include "shell/main_window.h"
 
@@ -26,10 +27,10 @@ struct Fixture {
         tp.setIcmp(&icmp);
         w = std::make_unique<MainWindow>(tp.platform());
     }
-    QPushButton* button() { return w->controls().cmdPing; }
+    QPushButton* button() { return controlsOf(*w).cmdPing; }
     QColor colour() { return button()->palette().color(QPalette::Button); }
     void click(const QString& address) {
-        w->controls().txtElementIP->setText(address);
+        controlsOf(*w).txtElementIP->setText(address);
         QTest::mouseClick(button(), Qt::LeftButton);
     }
 };
@@ -111,7 +112,7 @@ void PingTest::noSocketsShowsMessageAndState() {
 
 void PingTest::silentPingShowsNothing() {
     Fixture f;
-    f.w->controls().cmdPing->setText(QStringLiteral("<Click to test>"));
+    controlsOf(*f.w).cmdPing->setText(QStringLiteral("<Click to test>"));
     f.icmp.result = {11010, 0};
     f.w->mySilentPing(QStringLiteral("127.0.0.9"));
     f.w->mySilentPing(QStringLiteral("127.0.0"));

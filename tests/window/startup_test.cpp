@@ -1,4 +1,5 @@
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include "database/element_list.h"
 #include "protocol/nms_endpoint.h"
@@ -67,7 +68,7 @@ void StartupTest::captionAndBufferMaximumByEdition() {
     MainWindow w(tp.platform());
     QVERIFY(w.startUp(commandLine));
     QCOMPARE(w.windowTitle(), caption);
-    QCOMPARE(w.controls().scrlBuffer->maximum(), maximum);
+    QCOMPARE(controlsOf(w).scrlBuffer->maximum(), maximum);
     QCOMPARE(w.GpsEditionFlag, gps);
     QCOMPARE(w.LowLatencyFlag, lowLatency);
     QCOMPARE(tp.boxes().unexpected(), 0);
@@ -96,15 +97,15 @@ void StartupTest::firstStartShowsNoticeThenMissingDatabase() {
     QCOMPARE(tp.boxes().texts(), QStringList{kMissingFile});
     QCOMPARE(tp.boxes().shown().first().title, QStringLiteral("Information"));
     // The first address of the list becomes the stored choice, and the endpoint is bound there.
-    QCOMPARE(w.controls().cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.1"));
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.1"));
     QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
     QVERIFY(w.endpoint().udpClient().isOpen());
     QCOMPARE(w.endpoint().udpClient().localPort(), quint16(2976));
-    QCOMPARE(w.controls().frmTreeView->title(), QStringLiteral("Select element: (0 items)"));
-    QVERIFY(!w.controls().toolbarButton[6]->isEnabled());
-    QVERIFY(!w.controls().toolbarButton[7]->isEnabled());
+    QCOMPARE(controlsOf(w).frmTreeView->title(), QStringLiteral("Select element: (0 items)"));
+    QVERIFY(!controlsOf(w).toolbarButton[6]->isEnabled());
+    QVERIFY(!controlsOf(w).toolbarButton[7]->isEnabled());
 }
 
 void StartupTest::noticeNotShownOnceAgreed() {
@@ -169,7 +170,7 @@ void StartupTest::toolbarEntries() {
                               QStringLiteral("Start audio monitoring"),
                               QStringLiteral("Stop audio monitoring")};
     for (int i = 1; i <= 7; ++i) {
-        QAction* action = w.controls().toolbarButton[i];
+        QAction* action = controlsOf(w).toolbarButton[i];
         QVERIFY(action);
         QCOMPARE(action->isSeparator(), i == 3 || i == 5);
         if (!action->isSeparator()) {

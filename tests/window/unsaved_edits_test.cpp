@@ -3,6 +3,7 @@
 // when the element does not confirm the edit.
 #include "support/fake_network.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include "shell/main_window.h"
 #include "shell/unsaved_edits.h"
@@ -61,7 +62,7 @@ QString controlValue(MainWindow& w, const QString& name) {
 
 bool markerShown(MainWindow& w) {
     const auto* marker = w.findChild<QLabel*>(QStringLiteral("lblUnsavedEdits"));
-    return marker && marker->isVisibleTo(w.controls().frmProperties) && w.unsavedEdits().isShown();
+    return marker && marker->isVisibleTo(controlsOf(w).frmProperties) && w.unsavedEdits().isShown();
 }
 
 } // namespace
