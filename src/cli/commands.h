@@ -11,5 +11,6 @@ int runSet(const QStringList& arguments);
 int runLevel(const QStringList& arguments);
 int runPing(const QStringList& arguments);
 int runDiscover(const QStringList& arguments);
+int runExport(const QStringList& arguments);
 
 } // namespace kestrova::cli

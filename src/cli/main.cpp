@@ -22,6 +22,7 @@ const char* const kUsage =
     "  level TARGET [--seconds N]             an encoder's audio level in dBFS\n"
     "  ping TARGET [-c COUNT]                 ICMP echo with round-trip times\n"
     "  discover [--wait SECONDS] [--write-db] the elements that answer a paging request\n"
+    "  export --listen ADDR:PORT [--db PATH]  Prometheus exporter of every element\n"
     "\n"
     "Every command takes --help. Exit status: 0 success, 1 failed operation, 2 bad usage.\n";
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("level"), kestrova::cli::runLevel},
         {QStringLiteral("ping"), kestrova::cli::runPing},
         {QStringLiteral("discover"), kestrova::cli::runDiscover},
+        {QStringLiteral("export"), kestrova::cli::runExport},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

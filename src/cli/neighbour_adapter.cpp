@@ -92,4 +92,17 @@ EchoOutcome echoOnce(const QString& address, int timeoutMs) {
     return {result.status, result.roundTripMs};
 }
 
+void echoLater(const QString& address, int timeoutMs, QObject* context,
+               std::function<void(const EchoOutcome&)> done) {
+    const quint32 destination = networkOrder(address);
+    if (destination == 0 || destination == 0xFFFFFFFFu) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+        return;
+    }
+    // Each echo is an operation of its own under `context`: the layer keeps nothing.
+    createSystemIcmpEcho()->echo(destination, timeoutMs, context, [done](const EchoResult& result) {
+        done({result.status, result.roundTripMs});
+    });
+}
+
 } // namespace kestrova::cli

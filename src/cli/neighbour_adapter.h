@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace kestrova::cli {
 
@@ -21,5 +24,9 @@ struct EchoOutcome {
     quint32 roundTripMs = 0;
 };
 EchoOutcome echoOnce(const QString& address, int timeoutMs);
+// The same echo without waiting: `done` runs from the event loop, not at all once `context` is
+// gone.
+void echoLater(const QString& address, int timeoutMs, QObject* context,
+               std::function<void(const EchoOutcome&)> done);
 
 } // namespace kestrova::cli

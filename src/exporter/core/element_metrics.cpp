@@ -1,0 +1,152 @@
+#include "exporter/core/element_metrics.h"
+
+#include "diagnostics/core/diag_protocol.h"
+
+#include <cstdint>
+
+namespace kestrova {
+
+namespace {
+
+using prometheus::ClientMetric;
+using prometheus::MetricFamily;
+using prometheus::MetricType;
+
+constexpr double kNanosecond = 1e-9;
+
+MetricFamily family(const char* name, const char* help, MetricType type) {
+    MetricFamily f;
+    f.name = name;
+    f.help = help;
+    f.type = type;
+    return f;
+}
+
+void add(MetricFamily& f, std::vector<ClientMetric::Label> labels, double value) {
+    ClientMetric metric;
+    metric.label = std::move(labels);
+    if (f.type == MetricType::Counter) {
+        metric.counter.value = value;
+    } else {
+        metric.gauge.value = value;
+    }
+    f.metric.push_back(std::move(metric));
+}
+
+// The element's counters wrap at 2^32: read as unsigned, a count past 2^31 stays positive.
+double count(const std::vector<std::uint8_t>& record, DiagField field) {
+    return static_cast<double>(
+        static_cast<std::uint32_t>(decodeDiagField(record.data(), record.size(), field)));
+}
+
+double signedField(const std::vector<std::uint8_t>& record, DiagField field) {
+    return static_cast<double>(decodeDiagField(record.data(), record.size(), field));
+}
+
+} // namespace
+
+std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& readings) {
+    MetricFamily info =
+        family("kestrova_element_info", "Element of the database; its identity in the labels",
+               MetricType::Gauge);
+    MetricFamily up = family("kestrova_element_up",
+                             "1 when the element answered the statistics request of this scrape",
+                             MetricType::Gauge);
+    MetricFamily pingUp =
+        family("kestrova_ping_up", "1 when the element answered the ICMP echo of this scrape",
+               MetricType::Gauge);
+    MetricFamily rtt =
+        family("kestrova_ping_rtt_seconds", "Round-trip time of the ICMP echo", MetricType::Gauge);
+    MetricFamily frames = family("kestrova_frames_total",
+                                 "Ethernet frames as the element counts them, by direction "
+                                 "(sent, received) and status (good, bad)",
+                                 MetricType::Counter);
+    MetricFamily audio =
+        family("kestrova_audio_frames_received_total",
+               "Audio frames the element received, by status (good, bad)", MetricType::Counter);
+    MetricFamily ptp = family("kestrova_ptp_sync_messages_total",
+                              "PTP synchronisation messages, by status (good, bad); SFN "
+                              "elements only",
+                              MetricType::Counter);
+    MetricFamily clock =
+        family("kestrova_ptp_clock_difference_seconds",
+               "PTP clock difference the element reports; SFN elements only", MetricType::Gauge);
+    MetricFamily delay = family("kestrova_ptp_measured_delay_seconds",
+                                "Measured PTP delay including the additional delay; SFN "
+                                "decoders only",
+                                MetricType::Gauge);
+
+    for (const ElementReading& reading : readings) {
+        const ElementIdentity& e = reading.element;
+        add(info,
+            {{"ip", e.ip},
+             {"mac", e.mac},
+             {"name", e.name},
+             {"role", e.role},
+             {"serial", e.serial},
+             {"version", e.version}},
+            1);
+        add(up, {{"mac", e.mac}}, reading.statistics ? 1 : 0);
+        add(pingUp, {{"mac", e.mac}}, reading.roundTripSeconds ? 1 : 0);
+        if (reading.roundTripSeconds) {
+            add(rtt, {{"mac", e.mac}}, *reading.roundTripSeconds);
+        }
+        if (!reading.statistics) {
+            continue;
+        }
+        const std::vector<std::uint8_t>& record = *reading.statistics;
+        const std::pair<const char*, const char*> frameKinds[] = {
+            {"sent", "good"}, {"received", "good"}, {"sent", "bad"}, {"received", "bad"}};
+        const DiagField frameFields[] = {Tx_Frames_OK, Rx_Frames_OK, Tx_Frames_Err, Rx_Frames_Err};
+        for (std::size_t i = 0; i < 4; ++i) {
+            add(frames,
+                {{"direction", frameKinds[i].first},
+                 {"mac", e.mac},
+                 {"status", frameKinds[i].second}},
+                count(record, frameFields[i]));
+        }
+        add(audio, {{"mac", e.mac}, {"status", "good"}}, count(record, Rx_Audio_Frames_OK));
+        add(audio, {{"mac", e.mac}, {"status", "bad"}}, count(record, Rx_Audio_Frames_Err));
+        if (!e.sfn) {
+            continue;
+        }
+        add(ptp, {{"mac", e.mac}, {"status", "good"}}, count(record, PTP_Sync_OK));
+        add(ptp, {{"mac", e.mac}, {"status", "bad"}}, count(record, PTP_Sync_Err));
+        add(clock, {{"mac", e.mac}}, signedField(record, PTP_Sync_Value) * kNanosecond);
+        if (e.role == "decoder") {
+            // As the statistics window: the measured delay includes the additional delay.
+            const std::optional<std::int32_t> measured =
+                checkedAdd(decodeDiagField(record.data(), record.size(), PTP_Sync_Latency),
+                           decodeDiagField(record.data(), record.size(), Additional_Latency));
+            if (measured) {
+                add(delay, {{"mac", e.mac}}, static_cast<double>(*measured) * kNanosecond);
+            }
+        }
+    }
+    std::vector<MetricFamily> families;
+    for (MetricFamily* f : {&info, &up, &pingUp, &rtt, &frames, &audio, &ptp, &clock, &delay}) {
+        if (!f->metric.empty()) {
+            families.push_back(std::move(*f));
+        }
+    }
+    return families;
+}
+
+std::vector<MetricFamily> exporterFamilies(double scrapeSeconds,
+                                           const std::map<std::string, double>& errorCounts) {
+    MetricFamily duration = family("kestrova_scrape_duration_seconds",
+                                   "Time this scrape took to poll the elements", MetricType::Gauge);
+    add(duration, {}, scrapeSeconds);
+    MetricFamily errors = family("kestrova_scrape_errors_total",
+                                 "Scrape faults of the exporter: port 2978 could not be bound "
+                                 "(bind), a request could not be sent (send), a scrape refused "
+                                 "because too many ran at once (busy) or answered late (late)",
+                                 MetricType::Counter);
+    for (const std::string& reason : kScrapeErrorReasons) {
+        const auto found = errorCounts.find(reason);
+        add(errors, {{"reason", reason}}, found == errorCounts.end() ? 0 : found->second);
+    }
+    return {std::move(duration), std::move(errors)};
+}
+
+} // namespace kestrova

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "exporter/core/element_reading.h"
+
+#include <prometheus/metric_family.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// The metric families of the elements polled in one scrape, each family once with one sample
+// per element (families without samples left out):
+//   kestrova_element_info{mac,name,role,ip,version,serial} 1
+//   kestrova_element_up{mac}, kestrova_ping_up{mac}, kestrova_ping_rtt_seconds{mac}
+//   kestrova_frames_total{mac,direction,status}, kestrova_audio_frames_received_total{mac,status},
+//   kestrova_ptp_sync_messages_total{mac,status}, kestrova_ptp_clock_difference_seconds{mac},
+//   kestrova_ptp_measured_delay_seconds{mac}
+// The PTP values only for SFN elements and the measured delay only for SFN decoders, as the
+// statistics window shows them.
+std::vector<prometheus::MetricFamily> elementFamilies(const std::vector<ElementReading>& readings);
+
+// Why a scrape went wrong: the labels of kestrova_scrape_errors_total, every one present from the
+// start so that a rate over it is defined before the first error.
+inline const std::vector<std::string> kScrapeErrorReasons = {"bind", "send", "busy", "late"};
+
+// The exporter's own families: kestrova_scrape_duration_seconds and
+// kestrova_scrape_errors_total{reason}.
+std::vector<prometheus::MetricFamily>
+exporterFamilies(double scrapeSeconds, const std::map<std::string, double>& errorCounts);
+
+} // namespace kestrova

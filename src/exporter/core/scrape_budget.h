@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace kestrova {
+
+// How long one scrape may wait for the elements, from the scrape's own deadline.
+struct ScrapeBudget {
+    int totalMs = 0;      // the scrape's deadline less the margin: the answer goes out by then
+    int statisticsMs = 0; // the wait for statistics replies, while port 2978 is held
+    int echoMs = 0;       // the wait for echo replies
+};
+
+// Prometheus's default scrape timeout, taken when a scrape does not say its own.
+constexpr double kDefaultScrapeTimeoutSeconds = 10.0;
+// The window's statistics and SFN windows retry a held port 2978 for one second: a scrape holds
+// it for less, so that a window opened meanwhile always gets it.
+constexpr int kStatisticsWaitMs = 900;
+// The window's ping waits 3 s for its echo.
+constexpr int kEchoWaitMs = 3000;
+
+// The budget for a scrape whose X-Prometheus-Scrape-Timeout-Seconds header holds `header`
+// (nullopt when absent; a text that is no positive number counts as absent). A margin is kept
+// for the answer itself: half a second, a quarter of a timeout under two seconds.
+ScrapeBudget scrapeBudget(std::optional<std::string_view> header);
+
+} // namespace kestrova

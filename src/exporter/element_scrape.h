@@ -1,0 +1,47 @@
+#pragma once
+
+#include "exporter/core/element_reading.h"
+#include "exporter/core/scrape_budget.h"
+#include "exporter/scrape_service.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace kestrova {
+
+// One scrape: a statistics request and an echo to every element at once, replies matched by
+// their source address, finished when every element answered both or the budget is spent. It
+// deletes itself after delivering its answer.
+class ElementScrape : public QObject {
+    Q_OBJECT
+public:
+    ElementScrape(ScrapeService& service, std::vector<ElementIdentity> elements,
+                  const ScrapeBudget& budget, ScrapeService::Done done);
+    void start();
+
+private:
+    void onReply(const QByteArray& datagram, const QString& senderAddress);
+    void endStatistics();
+    void finishWhenComplete();
+    void finish();
+
+    ScrapeService& m_service;
+    std::vector<ElementReading> m_readings;
+    ScrapeBudget m_budget;
+    ScrapeService::Done m_done;
+    QElapsedTimer m_clock;
+    QTimer m_statisticsWait;
+    QTimer m_deadline;
+    bool m_holdingPort = false;
+    bool m_finished = false;
+    int m_echoesOut = 0;
+    // Elements still awaited, by the numeric value of their stored address.
+    std::multimap<std::uint32_t, std::size_t> m_awaited;
+};
+
+} // namespace kestrova

@@ -1,0 +1,80 @@
+#include "exporter/scrape_service.h"
+
+#include "exporter/core/element_metrics.h"
+#include "exporter/core/service_discovery.h"
+#include "exporter/element_scrape.h"
+
+#include "diagnostics/core/diag_protocol.h"
+#include "platform/udp_endpoint.h"
+#include "protocol/core/element_commands.h"
+
+#include <algorithm>
+
+namespace kestrova {
+
+ScrapeService::ScrapeService(ExporterSources sources) : m_sources(std::move(sources)) {
+    for (const std::string& reason : kScrapeErrorReasons) {
+        m_errors[reason] = 0;
+    }
+}
+
+ScrapeService::~ScrapeService() = default;
+
+void ScrapeService::scrape(const ScrapeBudget& budget, const std::optional<std::string>& target,
+                           Done done) {
+    std::vector<ElementIdentity> elements = m_sources.readElements();
+    if (target) {
+        std::erase_if(elements,
+                      [&](const ElementIdentity& e) { return !matchesTarget(e, *target); });
+        if (elements.empty()) {
+            done({404, "text/plain; charset=utf-8",
+                  "no element of the database has the MAC address or address '" + *target + "'\n"});
+            return;
+        }
+        // One element: the first that matches, as a stored address may be held twice.
+        elements.resize(1);
+    }
+    auto* scrape = new ElementScrape(*this, std::move(elements), budget, std::move(done));
+    scrape->start();
+}
+
+void ScrapeService::discover(Done done) {
+    done({200, "application/json", serviceDiscoveryJson(m_sources.readElements())});
+}
+
+void ScrapeService::countError(const std::string& reason) {
+    m_errors[reason] += 1;
+}
+
+bool ScrapeService::holdPort() {
+    if (m_portHolders == 0) {
+        m_endpoint = m_sources.udp->create();
+        connect(m_endpoint.get(), &UdpEndpoint::datagramArrived, this,
+                &ScrapeService::statisticsReply);
+        if (!m_endpoint->bind(m_sources.localAddress, DIAG_UDP_PORT)) {
+            m_endpoint.reset();
+            return false;
+        }
+    }
+    ++m_portHolders;
+    return true;
+}
+
+void ScrapeService::releasePort() {
+    if (m_portHolders > 0 && --m_portHolders == 0) {
+        m_endpoint->close();
+        m_endpoint.reset();
+    }
+}
+
+bool ScrapeService::sendStatisticsRequest(const QString& address) {
+    if (!m_endpoint) {
+        return false;
+    }
+    m_endpoint->setRemoteHost(address);
+    m_endpoint->setRemotePort(DIAG_UDP_PORT);
+    return m_endpoint->send(
+        QByteArray(kGetStatsRequest.data(), static_cast<qsizetype>(kGetStatsRequest.size())));
+}
+
+} // namespace kestrova
