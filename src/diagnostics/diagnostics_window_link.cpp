@@ -7,9 +7,13 @@
 #include "protocol/core/sender_check.h"
 #include "shell/main_window.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
+#include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace kestrova {
@@ -45,13 +49,28 @@ bool DiagnosticsLink::write(const char* key, const QString& value) const {
 
 bool DiagnosticsLink::bind() {
     close();
-    m_endpoint = m_context.platform.udp->create();
-    connect(m_endpoint.get(), &UdpEndpoint::datagramArrived, this, &DiagnosticsLink::onDatagram);
-    if (!m_endpoint->bind(m_context.localAddress, DIAG_UDP_PORT)) {
+    // An exporter on this host holds the port for a moment during each scrape: a failed bind is
+    // retried for up to a second. The loop keeps running meanwhile (datagrams and timers, not
+    // the operator's input, which waits for the window).
+    constexpr int kRetryForMs = 1000;
+    constexpr int kRetryEveryMs = 50;
+    const QDeadlineTimer deadline(kRetryForMs);
+    for (;;) {
+        m_endpoint = m_context.platform.udp->create();
+        connect(m_endpoint.get(), &UdpEndpoint::datagramArrived, this,
+                &DiagnosticsLink::onDatagram);
+        if (m_endpoint->bind(m_context.localAddress, DIAG_UDP_PORT)) {
+            return true;
+        }
         m_endpoint.reset();
-        return false;
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QEventLoop pause;
+        QTimer::singleShot(std::min<qint64>(kRetryEveryMs, deadline.remainingTime()), &pause,
+                           &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    return true;
 }
 
 DiagnosticsLink::Opening DiagnosticsLink::open(const QByteArray& firstRequest) {
