@@ -72,15 +72,15 @@ TEST(ReadingHistoryTest, ValueAxisFitsTheData) {
         const char* name;
         std::vector<double> first;  // quantity 0
         std::vector<double> second; // quantity 1, not on this axis
-        std::vector<double> extra;
+        std::optional<double> extra;
         double low, high;
     };
     const Case cases[] = {
-        {"margin of 5 % both sides", {-100, 100}, {}, {}, -110, 110},
-        {"never below zero for non-negative data", {0, 2}, {}, {}, 0, 2.1},
-        {"a flat line in the middle", {500, 500}, {}, {}, 475, 525},
-        {"a flat zero line", {0}, {}, {}, 0, 1},
-        {"the other quantity does not count", {10, 20}, {1e6}, {}, 9.5, 20.5},
+        {"margin of 5 % both sides", {-100, 100}, {}, std::nullopt, -110, 110},
+        {"never below zero for non-negative data", {0, 2}, {}, std::nullopt, 0, 2.1},
+        {"a flat line in the middle", {500, 500}, {}, std::nullopt, 475, 525},
+        {"a flat zero line", {0}, {}, std::nullopt, 0, 1},
+        {"the other quantity does not count", {10, 20}, {1e6}, std::nullopt, 9.5, 20.5},
         {"a reference line counts", {10, 20}, {}, {110}, 5, 115},
     };
     for (const Case& c : cases) {
@@ -95,8 +95,7 @@ TEST(ReadingHistoryTest, ValueAxisFitsTheData) {
             }
             history.add(double(i), samples);
         }
-        const std::optional<AxisRange> range =
-            c.extra.empty() ? history.valueRange({0}) : history.valueRange({0}, {c.extra[0]});
+        const std::optional<AxisRange> range = history.valueRange({0}, c.extra);
         ASSERT_TRUE(range) << c.name;
         EXPECT_DOUBLE_EQ(range->low, c.low) << c.name;
         EXPECT_DOUBLE_EQ(range->high, c.high) << c.name;
@@ -107,7 +106,7 @@ TEST(ReadingHistoryTest, NoValueNoAxis) {
     ReadingHistory history(2);
     history.add(0, {{1.0}, {}});
     EXPECT_FALSE(history.valueRange({1}));
-    EXPECT_TRUE(history.valueRange({1}, {0.0}));
+    EXPECT_TRUE(history.valueRange({1}, 0.0));
 }
 
 TEST(IntervalErrorRatioTest, CountsSinceThePreviousReading) {

@@ -60,8 +60,8 @@ std::optional<AxisRange> ReadingHistory::timeRange() const {
     return AxisRange{low, std::max(m_readingTimes.back(), low + kMinimumTimeSpanSeconds)};
 }
 
-std::optional<AxisRange> ReadingHistory::valueRange(std::initializer_list<std::size_t> quantities,
-                                                    std::initializer_list<double> extra) const {
+std::optional<AxisRange> ReadingHistory::valueRange(const std::vector<std::size_t>& quantities,
+                                                    std::optional<double> extra) const {
     std::optional<double> low;
     std::optional<double> high;
     const auto take = [&](double value) {
@@ -78,8 +78,8 @@ std::optional<AxisRange> ReadingHistory::valueRange(std::initializer_list<std::s
             }
         }
     }
-    for (const double value : extra) {
-        take(value);
+    if (extra) {
+        take(*extra);
     }
     if (!low) {
         return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <deque>
-#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -56,11 +55,11 @@ public:
     // From the oldest kept reading to the newest, at least kMinimumTimeSpanSeconds wide; nullopt
     // before the first reading.
     std::optional<AxisRange> timeRange() const;
-    // An axis for the kept values of `quantities` and the `extra` values (a reference line), with
-    // a margin of 5 % of the span; never below 0 when no value is; nullopt when there is no
-    // value at all.
-    std::optional<AxisRange> valueRange(std::initializer_list<std::size_t> quantities,
-                                        std::initializer_list<double> extra = {}) const;
+    // An axis for the kept values of `quantities` and the `extra` value (a level line), with a
+    // margin of 5 % of the span; never below 0 when no value is; nullopt when there is no value
+    // at all.
+    std::optional<AxisRange> valueRange(const std::vector<std::size_t>& quantities,
+                                        std::optional<double> extra = std::nullopt) const;
 
 private:
     void dropOlderThan(double time);

@@ -15,7 +15,7 @@ IntervalRatio intervalErrorRatio(const std::optional<CounterPair>& previous,
     }
     const std::int64_t counted = bad + good;
     const double percent =
-        counted == 0 ? 0.0 : static_cast<double>(bad) / static_cast<double>(counted) * 100.0;
+        counted == 0 ? 0.0 : static_cast<double>(bad) * 100.0 / static_cast<double>(counted);
     return {percent, wentBack};
 }
 
