@@ -1,20 +1,17 @@
 // The history charts of frmStatistics and frmAdjust and the statistics window's auto refresh,
-// against an element played by a socket on 127.0.0.2:2978. Also renders both charts with a run
-// of readings to <temp>/kestrova-shots/, for a person to look at.
+// against an element played by a socket on 127.0.0.2:2978. (tools/chart-shots draws both charts
+// with an emulated element's readings, for a person to look at.)
 #include "diagnostics/adjust_window.h"
 #include "diagnostics/statistics_window.h"
 #include "support/diag_element.h"
 
 #include <QChartView>
 #include <QCheckBox>
-#include <QDir>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
-
-#include <cmath>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -238,59 +235,6 @@ private Q_SLOTS:
             m_element->send(diagRecord({{PTP_Propagation_Delay_Average, 12000}}));
             QTRY_COMPARE(labelText(window, "lblFixedLatencyMAC"), QStringLiteral("265 nS"));
             QCOMPARE(points(window, "chartSfnHistory", kLatency), 0);
-        });
-    }
-
-    void screenshots() {
-        const QString folder = QDir::tempPath() + QStringLiteral("/kestrova-shots");
-        QVERIFY(QDir().mkpath(folder));
-        m_test->boxes().expect(BoxAnswer::Yes);
-        StatisticsWindow stats(context());
-        driveWindow(stats, [&] {
-            expectFirstRequest("GetStats");
-            qint32 rxBad = 40, rxGood = 9000, ptpBad = 3, ptpGood = 600, audioBad = 20;
-            qint32 audioGood = 9000;
-            for (int i = 1; i <= 40; ++i) {
-                if (i == 26) {
-                    stats.findChild<QPushButton*>("cmdResetStats")->click();
-                    rxBad = rxGood = ptpBad = ptpGood = audioBad = audioGood = 0;
-                }
-                // A link settling: errors die away, the clock difference narrows.
-                rxBad += (i < 12) ? 30 - 2 * i : i % 7 == 0;
-                rxGood += 1000;
-                ptpBad += i < 15 ? 1 : 0;
-                ptpGood += 8;
-                audioBad += (i < 18) ? 18 - i : 0;
-                audioGood += 1000;
-                const qint32 clock = static_cast<qint32>(900 * std::exp(-i / 8.0)) + (i % 3) * 7;
-                stats.findChild<QPushButton*>("cmdRefreshStats")->click();
-                answer(stats, "chartStatsHistory",
-                       counters(rxBad, rxGood, ptpBad, ptpGood, audioBad, audioGood, clock),
-                       kRxErrors, i);
-                QTest::qWait(100);
-            }
-            QVERIFY(stats.grab().save(folder + QStringLiteral("/statistics-chart.png")));
-        });
-
-        m_test->writeDatabase(database(QStringLiteral("sfn=1\ndly=1200")));
-        m_element->clear();
-        AdjustWindow adjust(context());
-        driveWindow(adjust, [&] {
-            expectFirstRequest("GetDel");
-            for (int i = 1; i <= 40; ++i) {
-                const qint32 average =
-                    118000 + 2500 * static_cast<qint32>(std::sin(i / 4.0)) + (i % 5) * 300;
-                adjust.findChild<QPushButton*>("cmdRefresh")->click();
-                answer(adjust, "chartSfnHistory",
-                       diagRecord({{PTP_Propagation_Delay_Average, average},
-                                   {PTP_Propagation_Delay_Minimum, average - 1500},
-                                   {PTP_Propagation_Delay_Maximum, average + 2500},
-                                   {Additional_Latency, 120000},
-                                   {PTP_Sync_Value, (i % 4) * 9 - 12}}),
-                       kLatency, i);
-                QTest::qWait(100);
-            }
-            QVERIFY(adjust.grab().save(folder + QStringLiteral("/sfn-chart.png")));
         });
     }
 };
