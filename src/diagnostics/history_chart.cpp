@@ -71,6 +71,7 @@ HistoryChart::HistoryChart(const ReadingHistory& history, const Axis& left, cons
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setMinimumSize(kMinimumSize); // the chart view's own minimum is a mere 131x54
+    setFocusPolicy(Qt::NoFocus);  // a picture: the Tab chain stays with the window's controls
     refresh();
 }
 
