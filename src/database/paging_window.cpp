@@ -1,6 +1,7 @@
 #include "database/paging_window.h"
 
 #include "database/element_list.h"
+#include "database/paging_progress.h"
 #include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
@@ -31,6 +32,10 @@ PagingWindow::PagingWindow(MainWindow& main) : QDialog(&main), m_main(main) {
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(3000);
     connect(m_timer, &QTimer::timeout, this, &PagingWindow::timerSteps);
+    m_progress = new PagingProgress(m_timer->interval(), this);
+    layout->addWidget(m_progress);
+    connect(&m_main.feedbackProcessor(), &FeedbackProcessor::discoveredRecordStored, m_progress,
+            &PagingProgress::recordStored);
 }
 
 void PagingWindow::run() {
@@ -93,6 +98,7 @@ bool PagingWindow::openingSteps() {
     udp.setRemoteHost(QString::fromLatin1(kPagingBroadcastAddress));
     // The wait begins and answers are taken as discovered records, then the request leaves.
     m_timer->start();
+    m_progress->start();
     m_waiting = true;
     m_main.AutoDiscoverAwaiting = true;
     // A request that cannot leave (no usable interface) is no reason to stop: the wait simply
@@ -106,6 +112,7 @@ void PagingWindow::timerSteps() {
         return;
     }
     m_timer->stop();
+    m_progress->stop();
     // An answer still being handled (its message box open) may have others queued behind it:
     // they are answers to this paging request, so the list is rebuilt once they are stored.
     if (m_main.feedbackProcessor().isBusy()) {

@@ -8,6 +8,7 @@ class QTimer;
 namespace kestrova {
 
 class MainWindow;
+class PagingProgress;
 
 // frmPaging: empties the database, broadcasts the paging request and collects answers for 3 s.
 class PagingWindow : public QDialog {
@@ -30,6 +31,7 @@ private:
 
     MainWindow& m_main;
     QTimer* m_timer = nullptr;
+    PagingProgress* m_progress = nullptr;
     bool m_waiting = false;
     QString m_savedRemoteHost;
     quint16 m_savedRemotePort = 0;

@@ -119,6 +119,7 @@ void AdjustWindow::stopAutoRefresh() {
 void AdjustWindow::updateDelayDisplay() {
     AdditionalDelayNs = m_scrlAdditionalDelay->value() * 100;
     m_lblAdditionalDelay->setText(nanoseconds(AdditionalDelayNs));
+    showDelaySetting();
 }
 
 void AdjustWindow::resetCounters() {
@@ -219,6 +220,7 @@ void AdjustWindow::processReply(const QByteArray& datagram) {
         latency.current->setText(nanoseconds(*compensated));
         latency.summary->setText(nanoseconds(*summary));
     }
+    addReading(field(PTP_Sync_Value));
 }
 
 void AdjustWindow::showRetrievalError() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/core/reading_history.h"
 #include "diagnostics/diagnostics_context.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@ class QTimer;
 namespace kestrova {
 
 class DiagnosticsLink;
+class HistoryChart;
 
 // frmAdjust: a SFN decoder's measured network latency, its additional delay and auto servo.
 class AdjustWindow : public QDialog {
@@ -55,6 +57,10 @@ private:
     void updateDelayDisplay();
     void processReply(const QByteArray& datagram);
     void showRetrievalError();
+    QWidget* buildChart();
+    // A processed reply's point on the chart: the average latency and the clock difference.
+    void addReading(std::int32_t clockDifference);
+    void showDelaySetting();
 
     DiagnosticsContext m_context;
     DiagnosticsLink* m_link = nullptr;
@@ -76,6 +82,9 @@ private:
     QLabel* m_lblDelaySumAVG = nullptr;
     QTimer* m_Timer1 = nullptr;
     QTimer* m_Timer2 = nullptr;
+    // The measured latency and the clock difference over the window's life.
+    ReadingHistory m_history{2};
+    HistoryChart* m_chart = nullptr;
 };
 
 } // namespace kestrova

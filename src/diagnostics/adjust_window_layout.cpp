@@ -46,10 +46,14 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text,
 
 void AdjustWindow::buildWindow() {
     setWindowTitle(QStringLiteral("SFN Adjustment"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildAdjustments());
-    layout->addWidget(buildMeasurements());
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The two groups on the left, the history chart beside them.
+    auto* groups = new QVBoxLayout;
+    groups->addWidget(buildAdjustments());
+    groups->addWidget(buildMeasurements());
+    groups->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(groups);
+    layout->addWidget(buildChart(), 1);
 
     m_Timer1 = named(new QTimer(this), "Timer1");
     m_Timer1->setInterval(250);

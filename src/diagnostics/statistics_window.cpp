@@ -3,16 +3,19 @@
 #include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_window_link.h"
 #include "diagnostics/diagnostics_window_text.h"
+#include "diagnostics/history_chart.h"
 #include "editor/stored_number.h"
 #include "platform/message_boxes.h"
 #include "platform/program_exit.h"
 #include "shell/main_window.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -103,15 +106,17 @@ void StatisticsWindow::buildWindow() {
     connect(m_cmdRefreshStats, &QPushButton::clicked, this, [this] { refresh(); });
     connect(m_cmdResetStats, &QPushButton::clicked, this, &StatisticsWindow::resetCounters);
 
+    QWidget* chart = buildChart();
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_chkStatsAuto);
     buttons->addStretch(1);
     buttons->addWidget(m_cmdRefreshStats);
     buttons->addWidget(m_cmdResetStats);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_frmStats);
+    layout->addWidget(chart, 1);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void StatisticsWindow::run() {
@@ -127,15 +132,24 @@ QByteArray StatisticsWindow::getStats() {
 }
 
 bool StatisticsWindow::refresh() {
-    return m_link->send(getStats());
+    // A request that cannot reach the element stops the repetition before its warning.
+    return m_link->send(getStats(), [this] { stopAutoRefresh(); });
 }
 
 void StatisticsWindow::resetCounters() {
+    // No automatic reading while the question is open: one taken then could come back after the
+    // reset and join the old counts to the new.
+    const bool automatic = m_autoRefresh->isActive();
+    m_autoRefresh->stop();
     const BoxAnswer answer = m_context.platform.messageBoxes->show(
         this, BoxIcon::Question, BoxButtons::YesNo, QStringLiteral("Reset counters"),
         QStringLiteral("You will reset all counters to zero.\rAre you sure?"));
-    if (answer == BoxAnswer::Yes) {
-        m_link->send(QByteArray(kResetStatsRequest.data(), kResetStatsRequest.size()));
+    if (answer == BoxAnswer::Yes &&
+        m_link->send(QByteArray(kResetStatsRequest.data(), kResetStatsRequest.size()))) {
+        m_history.countersReset();
+    }
+    if (automatic && m_chkStatsAuto->isChecked()) {
+        m_autoRefresh->start();
     }
 }
 
@@ -210,16 +224,21 @@ void StatisticsWindow::processReply(const QByteArray& datagram) {
     if (!showBad(m_lblAudioRxFramesErr, UDP_Response_Rx_Audio_Frames_Err,
                  UDP_Response_Rx_Audio_Frames_OK, UDP_Response_Rx_Audio_Frames_Err_Ratio)) {
         showRetrievalError();
+        return;
     }
+    addReading(*sfn == 1);
 }
 
 void StatisticsWindow::showRetrievalError() {
+    // The operator sees the failure before any further request: one box, not one per second.
     m_link->showError(
         BoxIcon::Critical,
-        QStringLiteral("Error 5 while retrieving values. Please reset the device and try again."));
+        QStringLiteral("Error 5 while retrieving values. Please reset the device and try again."),
+        [this] { stopAutoRefresh(); });
 }
 
 void StatisticsWindow::done(int result) {
+    m_autoRefresh->stop();
     m_link->close(); // port 2978 is free for the next diagnostics window
     QDialog::done(result);
 }

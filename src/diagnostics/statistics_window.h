@@ -1,18 +1,22 @@
 #pragma once
 
+#include "diagnostics/core/statistics_history.h"
 #include "diagnostics/diagnostics_context.h"
 
 #include <QDialog>
 
 #include <cstdint>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace kestrova {
 
 class DiagnosticsLink;
+class HistoryChart;
 
 // frmStatistics: fetches the selected element's traffic and PTP counters over port 2978 and
 // can reset them.
@@ -51,6 +55,9 @@ private:
     void resetCounters();
     void processReply(const QByteArray& datagram);
     void showRetrievalError();
+    QWidget* buildChart();
+    void addReading(bool sfn);
+    void stopAutoRefresh();
 
     DiagnosticsContext m_context;
     DiagnosticsLink* m_link = nullptr;
@@ -67,6 +74,11 @@ private:
     QLabel* m_lblAudioRxFramesErr = nullptr;
     QPushButton* m_cmdRefreshStats = nullptr;
     QPushButton* m_cmdResetStats = nullptr;
+    // The history chart under the counters, and its auto refresh.
+    StatisticsHistory m_history;
+    HistoryChart* m_chart = nullptr;
+    QCheckBox* m_chkStatsAuto = nullptr;
+    QTimer* m_autoRefresh = nullptr;
 };
 
 } // namespace kestrova

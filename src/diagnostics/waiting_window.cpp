@@ -22,6 +22,10 @@ WaitingWindow::WaitingWindow(MainWindow& main, const QString& address, quint8 ti
         QStringLiteral("Please wait while retrieving response from remote element...."), this);
     label->setObjectName(QStringLiteral("lblWaitTimeout"));
     layout->addWidget(label);
+    m_ticks = new QLabel(this);
+    m_ticks->setObjectName(QStringLiteral("lblWaitingTicks"));
+    layout->addWidget(m_ticks);
+    showTicks();
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("timerGetMAC"));
@@ -66,12 +70,18 @@ void WaitingWindow::tick() {
     }
     m_attempting = true;
     ++m_count;
+    showTicks();
     QPointer<WaitingWindow> self(this);
     m_main.mySilentPing(m_address, [self] {
         if (self) {
             self->afterPing();
         }
     });
+}
+
+void WaitingWindow::showTicks() {
+    // The tick that passes the limit still makes its attempt: limit + 1 in all.
+    m_ticks->setText(QStringLiteral("Attempt %1 of %2").arg(m_count).arg(int(m_limit) + 1));
 }
 
 void WaitingWindow::afterPing() {

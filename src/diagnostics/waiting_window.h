@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QLabel;
 class QTimer;
 
 namespace kestrova {
@@ -34,12 +35,14 @@ private:
     void tick();
     void afterPing();
     void finish();
+    void showTicks();
 
     MainWindow& m_main;
     QString m_address;
     quint8 m_limit;
     quint8 m_count = 0;
     QTimer* m_timer = nullptr;
+    QLabel* m_ticks = nullptr; // attempts made against those allowed
     bool m_attempting = false;
     bool m_lastAttempt = false;
     bool m_closing = false;

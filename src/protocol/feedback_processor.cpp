@@ -149,7 +149,9 @@ void FeedbackProcessor::write(const char* key, const std::string& value) {
 void FeedbackProcessor::discoveryPart() {
     // One rewrite for the whole record: a crash never leaves half of it, and a discovery of 57
     // elements rewrites the file 57 times rather than once per key.
-    WriteRecordToINI(m_section, discoveryEntries(m_main.feedback), m_main.databasePath());
+    if (WriteRecordToINI(m_section, discoveryEntries(m_main.feedback), m_main.databasePath())) {
+        Q_EMIT discoveredRecordStored(QString::fromStdString(m_section));
+    }
 }
 
 void FeedbackProcessor::replyPart() {

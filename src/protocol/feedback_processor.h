@@ -27,6 +27,8 @@ public:
 Q_SIGNALS:
     // Every edited setting of the selected element was confirmed by its reply and stored.
     void configurationConfirmed();
+    // Discovery mode stored the record of an element (its nms.ini section).
+    void discoveredRecordStored(const QString& section);
 
 private:
     struct Pending {

@@ -14,9 +14,12 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -99,6 +102,7 @@ private Q_SLOTS:
     void databaseThatCannotBeRenewed();
     void faultyAnswerDoesNotStopTheOthers();
     void answersQueuedBehindABoxOpenPastTheWaitAreListed();
+    void progressShowsTheWaitAndTheElementsStored();
 };
 
 void DiscoveryTest::encoderAndDecoderAreListed() {
@@ -349,6 +353,48 @@ void DiscoveryTest::answersQueuedBehindABoxOpenPastTheWaitAreListed() {
     QVERIFY(!nms.w().AutoDiscoverAwaiting);
     QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 1);
     QCOMPARE(nms.c().TreeView1->topLevelItem(0)->data(0, Qt::UserRole).toString(), kDecoderMac);
+}
+
+void DiscoveryTest::progressShowsTheWaitAndTheElementsStored() {
+    LoopbackNms nms;
+    QVERIFY(nms.bound());
+    TestElement enc(QStringLiteral("127.0.0.2"), encoder());
+    TestElement dec(QStringLiteral("127.0.0.3"), decoder());
+    enc.replyDelayMs = 500;
+    dec.replyDelayMs = 1500;
+    nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
+    nms.arp.add(QStringLiteral("127.0.0.2"), kEncoderMac);
+    nms.arp.add(QStringLiteral("127.0.0.3"), kDecoderMac);
+
+    // What the window shows, sampled through the wait; the encoder answers a second time.
+    QList<int> bar;
+    QStringList found;
+    whenModalOpens(QStringLiteral("frmPaging"), [&](QWidget* window) {
+        auto* progress = window->findChild<QProgressBar*>(QStringLiteral("prgPaging"));
+        auto* label = window->findChild<QLabel*>(QStringLiteral("lblPagingFound"));
+        QVERIFY(progress && label);
+        QCOMPARE(progress->maximum(), 3000);
+        found.append(label->text());
+        auto* sampler = new QTimer(window);
+        QObject::connect(sampler, &QTimer::timeout, window, [&, progress, label] {
+            bar.append(progress->value());
+            if (found.last() != label->text()) {
+                found.append(label->text());
+            }
+        });
+        sampler->start(100);
+        QTimer::singleShot(1000, window, [&enc] { enc.sendFeedback(); });
+    });
+    nms.w().Auto_Discover();
+
+    QCOMPARE(found, (QStringList{QStringLiteral("Elements answered: 0"),
+                                 QStringLiteral("Elements answered: 1"),
+                                 QStringLiteral("Elements answered: 2")}));
+    QVERIFY2(bar.size() >= 10, qPrintable(QString::number(bar.size())));
+    QVERIFY(std::is_sorted(bar.begin(), bar.end()));
+    QVERIFY(bar.first() < 500);
+    QVERIFY(bar.last() >= 2500);
+    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 2);
 }
 
 QTEST_MAIN(DiscoveryTest)

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void windowLooksAsDescribed();
     void answerOnFirstTickClosesAfterAboutOneSecond();
     void neverAnsweredMakesTwentyOneAttempts();
+    void showsEachAttemptOfTheTwentyOne();
     void earlyCloseIsAFailure();
     void closesWhileAPingIsOut();
 };
@@ -177,6 +178,30 @@ void WaitingMacTest::neverAnsweredMakesTwentyOneAttempts() {
     QCOMPARE(f.wait(QStringLiteral("127.0.0.2"), true).value_or(QString()),
              QStringLiteral("00:1A:2B:3C:4D:5E"));
     QCOMPARE(f.arp.asked.size(), 22);
+}
+
+void WaitingMacTest::showsEachAttemptOfTheTwentyOne() {
+    Fixture f;
+    QStringList shown;
+    whenModalOpens(QStringLiteral("frmWaiting"), [&shown](QWidget* window) {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("lblWaitingTicks"));
+        shown.append(label->text());
+        auto* timer = window->findChild<QTimer*>(QStringLiteral("timerGetMAC"));
+        timer->setInterval(5);
+        // After the window's own reaction to each tick.
+        QObject::connect(timer, &QTimer::timeout, label, [&shown, label] {
+            if (shown.last() != label->text()) {
+                shown.append(label->text());
+            }
+        });
+    });
+    WaitingWindow waiting(*f.w, QStringLiteral("127.0.0.2"), 20);
+    QVERIFY(!waiting.run().has_value());
+    QStringList expected;
+    for (int n = 0; n <= 21; ++n) {
+        expected.append(QStringLiteral("Attempt %1 of 21").arg(n));
+    }
+    QCOMPARE(shown, expected);
 }
 
 void WaitingMacTest::earlyCloseIsAFailure() {

@@ -1,7 +1,10 @@
 // The main window on a 1366x768 screen at 150 % (QT_SCALE_FACTOR=1.5, set before the
 // application starts): its minimum size, where extra room goes, a role switch that leaves the
-// width alone, and its size and position kept per user, used again only where they fit.
+// width alone, and its size and position kept per user, used again only where they fit; the
+// diagnostics windows with their charts fit the same screen.
 
+#include "diagnostics/adjust_window.h"
+#include "diagnostics/statistics_window.h"
 #include "window/editor_window_fixture.h"
 
 #include <QDir>
@@ -36,6 +39,7 @@ private Q_SLOTS:
     void placementRestoredOnlyWhereItFits_data();
     void placementRestoredOnlyWhereItFits();
     void placementKeptAtClose();
+    void diagnosticsWindowsFitTheLaptopScreen();
     void screenshot();
 };
 
@@ -167,6 +171,33 @@ void WindowSizeTest::placementKeptAtClose() {
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.geometry(), QRect(12, 24, 870, 450));
+}
+
+void WindowSizeTest::diagnosticsWindowsFitTheLaptopScreen() {
+    TestPlatform tp;
+    const DiagnosticsContext context{tp.platform(), "00112233AABB", QStringLiteral("DECODER"),
+                                     QStringLiteral("127.0.0.1")};
+    StatisticsWindow statistics(context);
+    AdjustWindow adjust(context);
+    for (QDialog* window : {static_cast<QDialog*>(&statistics), static_cast<QDialog*>(&adjust)}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->resize(1, 1);
+        QTest::qWait(20);
+        const QSize device = window->size() * window->devicePixelRatio();
+        qInfo("%s at 1.5x: %dx%d device pixels", qPrintable(window->objectName()), device.width(),
+              device.height());
+        QVERIFY2(device.width() <= kLaptop.width() - kBorders,
+                 qPrintable(QString::number(device.width())));
+        QVERIFY2(device.height() <= kLaptop.height() - kDesktopHeight,
+                 qPrintable(QString::number(device.height())));
+        // For a person to look at: the chart at its smallest.
+        QDir().mkpath(QDir::tempPath() + QStringLiteral("/kestrova-shots"));
+        window->grab().save(
+            QDir::tempPath() +
+            QStringLiteral("/kestrova-shots/%1-minimum-1.5x.png").arg(window->objectName()));
+        window->hide();
+    }
 }
 
 // For a person to look at: <temp>/main-window-1.5x.png, the decoder shown at the minimum size
