@@ -4,6 +4,7 @@
 #include "diagnostics/diagnostics_window_link.h"
 #include "diagnostics/diagnostics_window_text.h"
 #include "editor/stored_number.h"
+#include "eventlog/event_record.h"
 #include "platform/message_boxes.h"
 #include "platform/program_exit.h"
 #include "shell/main_window.h"
@@ -134,8 +135,9 @@ void StatisticsWindow::resetCounters() {
     const BoxAnswer answer = m_context.platform.messageBoxes->show(
         this, BoxIcon::Question, BoxButtons::YesNo, QStringLiteral("Reset counters"),
         QStringLiteral("You will reset all counters to zero.\rAre you sure?"));
-    if (answer == BoxAnswer::Yes) {
-        m_link->send(QByteArray(kResetStatsRequest.data(), kResetStatsRequest.size()));
+    if (answer == BoxAnswer::Yes &&
+        m_link->send(QByteArray(kResetStatsRequest.data(), kResetStatsRequest.size()))) {
+        logEvent(m_context.platform, m_context.section, QStringLiteral("Statistics reset"));
     }
 }
 
