@@ -24,7 +24,7 @@ EventLogWindow::EventLogWindow(EventLog& log, QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Event log"));
     setModal(false);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(820, 420);
+    resize(980, 440);
 
     m_model = new EventLogModel(this);
     m_filter = new EventElementFilter(this);

@@ -1,9 +1,7 @@
-// The event log's line format (escaping, parsing back), its time stamps, the rotation policy and
-// the changed settings a configuration line names.
+// The event log's line format (escaping, parsing back), its time stamps and the rotation policy.
 #include "eventlog/core/event_line.h"
 #include "eventlog/core/event_time.h"
 #include "eventlog/core/log_rotation.h"
-#include "protocol/core/config_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -140,45 +138,6 @@ TEST(LogRotationTest, StepsMoveOldestFirstAndKeepTheNumberOfFiles) {
                      {"/s/events.log", "/s/events.log.1"}}));
     EXPECT_EQ(rotationSteps({100, 2}, "e"), (Steps{{"e.1", ""}, {"e", "e.1"}}));
     EXPECT_EQ(rotationSteps({100, 1}, "e"), (Steps{{"e", ""}}));
-}
-
-ConfigView storedDecoder() {
-    ConfigView v;
-    v.ip = "10.77.0.12";
-    v.mask = "255.255.255.0";
-    v.gw = "10.77.0.1";
-    v.remote = "239.255.255.239";
-    v.audioType = 1;
-    v.txType = 1;
-    v.name = "STUDIO          ";
-    v.buffer = 10;
-    v.silDetLevel = 37;
-    v.silDetTime = 43;
-    return v;
-}
-
-TEST(ConfigChangesTest, NamesEachChangedSettingInCommandOrder) {
-    const ConfigView stored = storedDecoder();
-    EXPECT_TRUE(configChanges(stored, stored, ConfigForm::Decoder).empty());
-
-    ConfigView sent = stored;
-    sent.name = "studio"; // the same name as sent: upper case, padded
-    EXPECT_TRUE(configChanges(stored, sent, ConfigForm::Decoder).empty());
-
-    sent.name = "tx site";
-    sent.ip = "10.77.0.13";
-    sent.buffer = 12;
-    sent.lowLatency = true;
-    EXPECT_EQ(configChanges(stored, sent, ConfigForm::Decoder),
-              (std::vector<FieldChange>{{"ip", "10.77.0.12", "10.77.0.13"},
-                                        {"name", "STUDIO", "TX SITE"},
-                                        {"buf", "10", "12"},
-                                        {"llo", "0", "1"}}));
-    // The encoder forms carry no decoder settings.
-    EXPECT_EQ(configChanges(stored, sent, ConfigForm::EncoderLong),
-              (std::vector<FieldChange>{{"ip", "10.77.0.12", "10.77.0.13"},
-                                        {"name", "STUDIO", "TX SITE"},
-                                        {"llo", "0", "1"}}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// What the event log records of the operations: a discovery, a configuration confirmed, refused
-// or timed out, error boxes and the program's end; and that an unwritable log loses lines only.
+// What the event log records of a configuration confirmed, refused or timed out, of error boxes
+// and of the program's end; and that an unwritable log loses lines, not the configuration. (The
+// lines of a discovery are checked with the discovery itself.)
 #include "support/fake_network.h"
 #include "support/fake_platform.h"
 
@@ -8,8 +9,12 @@
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -21,19 +26,6 @@ namespace {
 const QString kMac = QStringLiteral("00:1A:2B:3C:4D:5E");
 const QString kSection = QStringLiteral("001A2B3C4D5E");
 const QString kSuccess = QStringLiteral("New configuration has been sucessfuly saved and loaded!");
-
-ElementState element(const QString& ip, const QString& name, quint8 role) {
-    ElementState s = loopbackDecoder();
-    s.ip = ip;
-    s.name = name;
-    s.role = role;
-    s.serial = role == 1 ? 1001 : 2002;
-    if (role == 1) {
-        s.tx = 0;
-        s.remote = QStringLiteral("127.0.0.9");
-    }
-    return s;
-}
 
 // The selected decoder at 127.0.0.2 named STUDIO, renamed to TX SITE and saved.
 struct Renamed : SelectedElement {
@@ -69,43 +61,14 @@ const QString kSent = QStringLiteral("Configuration sent: name \"STUDIO\" \u2192
 class EventLogOperationsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void discoveryStartEachElementAndCount();
     void confirmedConfiguration();
     void refusedConfigurationNamesTheField();
     void timedOutConfiguration();
+    void liveAttenuationChange();
     void errorBoxesAndTheProgramEnd();
     void unwritableLogLosesLinesNotTheConfiguration();
+    void screenshot();
 };
-
-void EventLogOperationsTest::discoveryStartEachElementAndCount() {
-    LoopbackNms nms;
-    QVERIFY(nms.bound());
-    TestElement enc(QStringLiteral("127.0.0.2"), element("127.0.0.2", "studio a", 1));
-    TestElement dec(QStringLiteral("127.0.0.3"), element("127.0.0.3", "TX SITE", 2));
-    QVERIFY(enc.bound() && dec.bound());
-    nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
-    nms.arp.add(QStringLiteral("127.0.0.2"), QStringLiteral("00:1A:2B:3C:4D:01"));
-    nms.arp.add(QStringLiteral("127.0.0.3"), QStringLiteral("00:1A:2B:3C:4D:02"));
-    nms.w().Auto_Discover();
-
-    const auto& entries = nms.tp.eventLog().entries();
-    QCOMPARE(entries.size(), 4);
-    QCOMPARE(entries.first().what, QStringLiteral("Discovery started: paging request broadcast"));
-    QVERIFY(entries.first().element.mac.isEmpty());
-    QStringList found;
-    for (int i = 1; i <= 2; ++i) {
-        const EventElement& e = entries[i].element;
-        found.append(
-            QStringLiteral("%1 | %2 | %3 | %4").arg(entries[i].what, e.name, e.mac, e.address));
-    }
-    found.sort();
-    QCOMPARE(found, QStringList({"Element found: role 1, serial 1001, version 3.5 | STUDIO A | "
-                                 "00:1A:2B:3C:4D:01 | 127.0.0.2",
-                                 "Element found: role 2, serial 2002, version 3.5 | TX SITE | "
-                                 "00:1A:2B:3C:4D:02 | 127.0.0.3"}));
-    QCOMPARE(entries.last().what, QStringLiteral("Discovery ended: 2 elements found"));
-    QCOMPARE(nms.tp.boxes().unexpected(), 0);
-}
 
 void EventLogOperationsTest::confirmedConfiguration() {
     Renamed f;
@@ -153,6 +116,19 @@ void EventLogOperationsTest::timedOutConfiguration() {
     QCOMPARE(f.nms.tp.eventLog().whats().last(),
              QStringLiteral("Error box \"Error!\": Waiting for a response from Network Element "
                             "has timed out! Cannot save."));
+}
+
+void EventLogOperationsTest::liveAttenuationChange() {
+    Renamed f;
+    QVERIFY(f.ready());
+    f.nms.w().show();
+    QScrollBar* atten = f.c().scrlAtten;
+    atten->setFocus();
+    QTRY_VERIFY(atten->hasFocus());
+    atten->setValue(200);
+    QCOMPARE(f.about(), QStringList{QStringLiteral("Attenuation changed live: step 200 (%1) | "
+                                                   "STUDIO | 00:1A:2B:3C:4D:5E | 127.0.0.2")
+                                        .arg(f.c().lblAttenDB->text())});
 }
 
 void EventLogOperationsTest::errorBoxesAndTheProgramEnd() {
@@ -211,6 +187,29 @@ void EventLogOperationsTest::unwritableLogLosesLinesNotTheConfiguration() {
     QVERIFY(history.last().endsWith(QStringLiteral("\tConfiguration confirmed")));
     f.nms.window.reset();
     f.nms.tp.useEventLog(f.nms.tp.eventLog());
+}
+
+// The event log window after a confirmed and a timed-out configuration, for a look
+// (KESTROVA_SHOTS names the folder).
+void EventLogOperationsTest::screenshot() {
+    const QString folder = qEnvironmentVariable("KESTROVA_SHOTS");
+    if (folder.isEmpty()) {
+        QSKIP("KESTROVA_SHOTS not set");
+    }
+    Renamed f;
+    QVERIFY(f.ready());
+    f.save(1);
+    QTRY_COMPARE(f.nms.tp.boxes().texts().size(), 2);
+    f.element.answerCommands = false;
+    f.c().txtElementGW->setText(QStringLiteral("127.0.0.254"));
+    f.save(1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.nms.tp.boxes().texts().size(), 4, 6000);
+    f.nms.w().findChild<QAction*>(QStringLiteral("Toolbar1_9"))->trigger();
+    QWidget* window = f.nms.w().findChild<QWidget*>(QStringLiteral("frmEventLog"));
+    QVERIFY(window);
+    QTRY_VERIFY(window->isVisible());
+    QDir().mkpath(folder);
+    QVERIFY(window->grab().save(folder + QStringLiteral("/event-log-window.png")));
 }
 
 QTEST_MAIN(EventLogOperationsTest)

@@ -11,8 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
-#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -71,7 +69,6 @@ private Q_SLOTS:
     void filterByElement();
     void copiesTheSelectedLines();
     void saysWhenTheLogCannotBeWritten();
-    void screenshot();
 };
 
 void EventLogWindowTest::toolbarButtonOpensTheWindow() {
@@ -166,30 +163,6 @@ void EventLogWindowTest::saysWhenTheLogCannotBeWritten() {
     QCOMPARE(o.tp->boxes().shown().size(), 0);
     o.tp->eventLog().setFailure(QString());
     QCOMPARE(label->text(), QStringLiteral("Written to memory"));
-}
-
-// The window with real lines, for a look (KESTROVA_SHOTS names the folder).
-void EventLogWindowTest::screenshot() {
-    const QString folder = qEnvironmentVariable("KESTROVA_SHOTS");
-    if (folder.isEmpty()) {
-        QSKIP("KESTROVA_SHOTS not set");
-    }
-    Opened o;
-    RecordingEventLog& log = o.tp->eventLog();
-    log.record(kTxSite, QStringLiteral("Configuration sent: name \"TX SITE\" \u2192 \"TX SITE 2\", "
-                                       "buf 10 \u2192 12"));
-    log.record(kTxSite, QStringLiteral("Configuration confirmed"));
-    log.record(kStudio, QStringLiteral("Configuration sent: ip 10.77.0.11 \u2192 10.77.0.21"));
-    log.record({}, QStringLiteral("Error box \"Error!\": Waiting for a response from Network "
-                                  "Element has timed out! Cannot save."));
-    log.record(kStudio, QStringLiteral("Configuration timed out: no reply within 3000 ms"));
-    log.record(kTxSite, QStringLiteral("Attenuation changed live: step 200 (-18.6 dB)"));
-    log.record({}, QStringLiteral("Interface changed: 10.77.0.2 \u2192 192.168.1.5"));
-    QTRY_COMPARE(o.shown().size(), 11);
-    o.list()->selectionModel()->select(o.list()->model()->index(2, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QDir().mkpath(folder);
-    QVERIFY(o.window->grab().save(folder + QStringLiteral("/event-log-window.png")));
 }
 
 QTEST_MAIN(EventLogWindowTest)
