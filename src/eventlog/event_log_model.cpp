@@ -40,8 +40,12 @@ EventLogModel::Row EventLogModel::parse(const QString& line) {
     if (!row.elementKey.isEmpty()) {
         const auto known = std::find_if(m_elements.begin(), m_elements.end(),
                                         [&](const auto& e) { return e.first == row.elementKey; });
+        // A renamed element keeps its place, under its newest name.
         if (known == m_elements.end()) {
             m_elements.emplace_back(row.elementKey, row.element);
+            Q_EMIT elementSeen(row.elementKey, row.element);
+        } else if (known->second != row.element) {
+            known->second = row.element;
             Q_EMIT elementSeen(row.elementKey, row.element);
         }
     }

@@ -28,7 +28,7 @@ public:
 
     void setLines(const QStringList& lines);
     void addLine(const QString& line);
-    // Each element seen, once, in the order first seen: its key and its label.
+    // Each element seen, once, in the order first seen: its key and its latest label.
     const std::vector<std::pair<QString, QString>>& elements() const { return m_elements; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -37,6 +37,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 Q_SIGNALS:
+    // An element seen for the first time, or under another name or address.
     void elementSeen(const QString& key, const QString& label);
 
 private:

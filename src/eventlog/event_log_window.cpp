@@ -96,7 +96,12 @@ bool EventLogWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EventLogWindow::addElement(const QString& key, const QString& label) {
-    m_cmbEventElement->addItem(label, key);
+    const int known = m_cmbEventElement->findData(key);
+    if (known >= 0) {
+        m_cmbEventElement->setItemText(known, label);
+    } else {
+        m_cmbEventElement->addItem(label, key);
+    }
 }
 
 void EventLogWindow::showWriting(const QString& failure) {

@@ -129,8 +129,13 @@ void EventLogWindowTest::filterByElement() {
     o.tp->eventLog().record({QString(), QStringLiteral("00:1A:2B:3C:4D:03"), QString()},
                             QStringLiteral("Configuration timed out: no reply within 3000 ms"));
     QTRY_COMPARE(filter->count(), 4);
+    // A renamed element keeps its one choice, under its new name.
+    o.tp->eventLog().record({QStringLiteral("TX SITE 2"), kTxSite.mac, kTxSite.address},
+                            QStringLiteral("Configuration confirmed"));
+    QTRY_COMPARE(filter->itemText(2), QStringLiteral("TX SITE 2 (00:1A:2B:3C:4D:02, 10.77.0.12)"));
+    QCOMPARE(filter->count(), 4);
     filter->setCurrentIndex(0);
-    QCOMPARE(o.shown().size(), 7);
+    QCOMPARE(o.shown().size(), 8);
 }
 
 void EventLogWindowTest::copiesTheSelectedLines() {
