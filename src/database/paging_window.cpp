@@ -2,6 +2,7 @@
 
 #include "database/element_list.h"
 #include "database/paging_progress.h"
+#include "eventlog/event_record.h"
 #include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -104,6 +106,7 @@ bool PagingWindow::openingSteps() {
     // A request that cannot leave (no usable interface) is no reason to stop: the wait simply
     // collects no answers and the empty database is reported at its end.
     udp.send(QByteArray(kPagingRequest.data(), static_cast<qsizetype>(kPagingRequest.size())));
+    logEvent(m_main.platform(), QStringLiteral("Discovery started: paging request broadcast"));
     return true;
 }
 
@@ -128,6 +131,8 @@ void PagingWindow::timerSteps() {
     // the whole discovery, not one per record.
     m_main.platform().files->flush(m_main.platform().databasePath);
     m_main.Load_Config();
+    logEvent(m_main.platform(), QStringLiteral("Discovery ended: %1 elements found")
+                                    .arg(m_main.controls().lstHidden->count()));
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "diagnostics/diagnostics_window_link.h"
 #include "diagnostics/diagnostics_window_text.h"
 #include "editor/stored_number.h"
+#include "eventlog/event_record.h"
 #include "platform/message_boxes.h"
 #include "platform/program_exit.h"
 #include "platform/user_settings.h"
@@ -75,7 +76,10 @@ void AdjustWindow::connectControls() {
     connect(m_cmdResetStats, &QPushButton::clicked, this, &AdjustWindow::resetCounters);
     connect(m_Timer1, &QTimer::timeout, this, [this] {
         m_Timer1->stop();
-        m_link->send(bytes(kResetStatsRequest));
+        if (m_link->send(bytes(kResetStatsRequest))) {
+            logEvent(m_context.platform, m_context.section,
+                     QStringLiteral("Statistics reset after the delay was set"));
+        }
     });
     // A tick late by a few per cent would let a reply of the element overtake the reset.
     m_Timer1->setTimerType(Qt::PreciseTimer);
@@ -127,8 +131,8 @@ void AdjustWindow::resetCounters() {
     const BoxAnswer answer = m_context.platform.messageBoxes->show(
         this, BoxIcon::Question, BoxButtons::YesNo, QStringLiteral("Reset counters"),
         QStringLiteral("You will reset all counters to zero.\rAre you sure?"));
-    if (answer == BoxAnswer::Yes) {
-        m_link->send(bytes(kResetStatsRequest));
+    if (answer == BoxAnswer::Yes && m_link->send(bytes(kResetStatsRequest))) {
+        logEvent(m_context.platform, m_context.section, QStringLiteral("Statistics reset"));
     }
 }
 
@@ -140,6 +144,10 @@ void AdjustWindow::setDelay() {
                                  static_cast<qsizetype>(command.size())))) {
         return;
     }
+    logEvent(m_context.platform, m_context.section,
+             QStringLiteral("SFN delay set: %1, auto servo %2")
+                 .arg(m_lblAdditionalDelay->text(),
+                      m_chkAutoServo->isChecked() ? QStringLiteral("on") : QStringLiteral("off")));
     if (m_chkAutoClear->isChecked()) {
         m_Timer1->start();
     }

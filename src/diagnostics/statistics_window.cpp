@@ -5,6 +5,7 @@
 #include "diagnostics/diagnostics_window_text.h"
 #include "diagnostics/history_chart.h"
 #include "editor/stored_number.h"
+#include "eventlog/event_record.h"
 #include "platform/message_boxes.h"
 #include "platform/program_exit.h"
 #include "shell/main_window.h"
@@ -147,6 +148,7 @@ void StatisticsWindow::resetCounters() {
     if (answer == BoxAnswer::Yes &&
         m_link->send(QByteArray(kResetStatsRequest.data(), kResetStatsRequest.size()))) {
         m_history.countersReset();
+        logEvent(m_context.platform, m_context.section, QStringLiteral("Statistics reset"));
     }
     if (automatic && m_chkStatsAuto->isChecked()) {
         m_autoRefresh->start();

@@ -2,6 +2,7 @@
 
 #include "editor/core/display_formulas.h"
 #include "editor/number_text.h"
+#include "eventlog/event_record.h"
 #include "protocol/aux_commands.h"
 #include "shell/main_window.h"
 
@@ -96,6 +97,10 @@ void AudioControls::attenuationReaction(int value) {
     if (c.lblElementType->text() == QLatin1String("DECODER") && c.scrlAtten->hasFocus()) {
         if (Send_Attenuation(m_main, static_cast<quint8>(value))) {
             m_main.writeSelected("att", QString::number(value));
+            logEvent(m_main.platform(), m_main.selectedSection(),
+                     QStringLiteral("Attenuation changed live: step %1 (%2)")
+                         .arg(value)
+                         .arg(c.lblAttenDB->text()));
         }
     }
 }

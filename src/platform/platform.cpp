@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include "platform/arp_resolver.h"
+#include "platform/event_log_decorators.h"
+#include "platform/file_event_log.h"
 #include "platform/file_system.h"
 #include "platform/icmp_echo.h"
 #include "platform/instance_lock.h"
@@ -22,6 +24,8 @@ struct SystemPlatform::Owned {
     std::unique_ptr<InstanceLock> instanceLock = createSystemInstanceLock();
     SystemFileSystem files;
     SystemProgramExit programExit;
+    FileEventLog eventLog{defaultEventLogFolder()};
+    std::unique_ptr<EventLogDecorators> logged;
 };
 
 SystemPlatform::SystemPlatform(const QString& databasePath) : m_owned(std::make_unique<Owned>()) {
@@ -35,6 +39,7 @@ SystemPlatform::SystemPlatform(const QString& databasePath) : m_owned(std::make_
     m_platform.files = &m_owned->files;
     m_platform.programExit = &m_owned->programExit;
     m_platform.databasePath = databasePath;
+    m_owned->logged = std::make_unique<EventLogDecorators>(m_platform, m_owned->eventLog);
 }
 
 SystemPlatform::~SystemPlatform() = default;

@@ -7,6 +7,7 @@
 namespace kestrova {
 
 class ArpResolver;
+class EventLog;
 class FileSystem;
 class IcmpEcho;
 class InstanceLock;
@@ -28,7 +29,8 @@ struct Platform {
     InstanceLock* instanceLock = nullptr;
     FileSystem* files = nullptr;
     ProgramExit* programExit = nullptr;
-    QString databasePath; // full path of nms.ini
+    EventLog* eventLog = nullptr; // events.log; error boxes and the program's end go there too
+    QString databasePath;         // full path of nms.ini
 };
 
 // The real adapters, owned together.

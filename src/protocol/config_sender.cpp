@@ -1,6 +1,7 @@
 #include "protocol/config_sender.h"
 
 #include "editor/field_text.h"
+#include "eventlog/event_record.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
@@ -88,7 +89,8 @@ void ConfigSender::Send_Config() {
     const ConfigForm form =
         chooseConfigForm(toEightBit(m_main.controls().lblElementType->text()),
                          toEightBit(m_main.readSelected("ver", QStringLiteral("2.0"))));
-    const std::vector<std::uint8_t> command = buildConfigCommand(form, readView());
+    const ConfigView view = readView();
+    const std::vector<std::uint8_t> command = buildConfigCommand(form, view);
     const QByteArray payload(reinterpret_cast<const char*>(command.data()),
                              static_cast<qsizetype>(command.size()));
 
@@ -104,11 +106,16 @@ void ConfigSender::Send_Config() {
         NmsEndpoint::Outcome::Sent) {
         return;
     }
+    logEvent(m_main.platform(), m_main.selectedSection(),
+             configSentText(m_main.platform(), m_main.selectedSection(), view, form,
+                            m_main.controls().scrlBuffer->maximum()));
     m_main.mySilentPing(endpoint.udpClient().remoteHost());
 }
 
 void ConfigSender::timedOut() {
     m_main.controls().timerRemoteSent->stop();
+    logEvent(m_main.platform(), m_main.selectedSection(),
+             QStringLiteral("Configuration timed out: no reply within 3000 ms"));
     m_main.showMessage(
         BoxIcon::Critical,
         QStringLiteral("Waiting for a response from Network Element has timed out!\rCannot save."),

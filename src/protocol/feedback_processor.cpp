@@ -6,6 +6,7 @@
 #include "diagnostics/waiting_window.h"
 #include "editor/core/text_helpers.h"
 #include "editor/element_view.h"
+#include "eventlog/event_record.h"
 #include "platform/arp_resolver.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
@@ -152,6 +153,11 @@ void FeedbackProcessor::discoveryPart() {
     if (WriteRecordToINI(m_section, discoveryEntries(m_main.feedback), m_main.databasePath())) {
         Q_EMIT discoveredRecordStored(QString::fromStdString(m_section));
     }
+    logEvent(m_main.platform(), m_section,
+             QStringLiteral("Element found: role %1, serial %2, version %3")
+                 .arg(m_main.feedback.UDP_Response_Role)
+                 .arg(m_main.feedback.UDP_Response_Serial)
+                 .arg(fromEightBit(versionText(m_main.feedback))));
 }
 
 void FeedbackProcessor::replyPart() {
@@ -203,6 +209,9 @@ void FeedbackProcessor::replyPart() {
     c.scrlSilDetLevel->setValue(r.UDP_Response_SilDet_Level);
     c.scrlSilDetTime->setValue(r.UDP_Response_SilDet_Time);
 
+    logEvent(m_main.platform(), m_section,
+             m_mismatch ? QStringLiteral("Configuration refused: ") + refusedFields(outcome)
+                        : QStringLiteral("Configuration confirmed"));
     // What the box reports as saved is on the disk before it shows.
     m_main.platform().files->flush(m_main.platform().databasePath);
     if (!m_mismatch) {

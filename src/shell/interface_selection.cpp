@@ -1,5 +1,6 @@
 #include "shell/interface_selection.h"
 
+#include "eventlog/event_record.h"
 #include "platform/core/address_table.h"
 #include "platform/local_addresses.h"
 #include "platform/program_exit.h"
@@ -87,6 +88,8 @@ void InterfaceSelection::selectionRule() {
     NmsEndpoint& endpoint = m_main.endpoint();
     // At start-up the bind that follows reports a failure, and ends the program.
     if (endpoint.rebind(chosen) || m_startingUp) {
+        logEvent(m_main.platform(),
+                 QStringLiteral("Interface changed: %1 \u2192 %2").arg(stored, chosen));
         return;
     }
     // The new address cannot be used: say why and stay on the one in force before.

@@ -9,6 +9,7 @@
 #include "diagnostics/statistics_window.h"
 #include "editor/element_view.h"
 #include "editor/level_monitor.h"
+#include "eventlog/event_log_window.h"
 #include "platform/eight_bit_text.h"
 #include "platform/instance_lock.h"
 #include "platform/program_exit.h"
@@ -229,6 +230,15 @@ void MainWindow::openStatistics() {
 void MainWindow::openAdjust() {
     AdjustWindow window(diagnosticsContext(), this);
     window.run();
+}
+
+void MainWindow::openEventLog() {
+    if (!m_eventLog) {
+        m_eventLog = new EventLogWindow(*m_platform.eventLog, this);
+    }
+    m_eventLog->show();
+    m_eventLog->raise();
+    m_eventLog->activateWindow();
 }
 
 } // namespace kestrova

@@ -19,6 +19,7 @@ namespace kestrova {
 class ConfigSender;
 class ElementList;
 class ElementView;
+class EventLogWindow;
 class FeedbackProcessor;
 class FocusRing;
 class HelpWindow;
@@ -112,6 +113,7 @@ private:
     DiagnosticsContext diagnosticsContext() const;
     void openStatistics();
     void openAdjust();
+    void openEventLog();
 
     Platform m_platform;
     MainControls m_controls;
@@ -126,6 +128,7 @@ private:
     UnsavedEdits* m_unsavedEdits = nullptr;
     FocusRing* m_focusRing = nullptr;
     QPointer<HelpWindow> m_help;
+    QPointer<EventLogWindow> m_eventLog;
 };
 
 } // namespace kestrova

@@ -66,6 +66,10 @@ void MainWindow::buildKeys() {
         button->setFocusPolicy(Qt::TabFocus);
         chain << button;
     }
+    QWidget* eventLog = c.Toolbar1->widgetForAction(findChild<QAction*>("Toolbar1_9"));
+    eventLog->setObjectName(QStringLiteral("Toolbar1_button9"));
+    eventLog->setFocusPolicy(Qt::TabFocus);
+    chain << eventLog;
     for (qsizetype i = 1; i < chain.size(); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }

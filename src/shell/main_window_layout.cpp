@@ -110,6 +110,13 @@ void MainWindow::buildToolbar() {
         action->setObjectName(QStringLiteral("Toolbar1_%1").arg(entry.index));
         c.toolbarButton[entry.index] = action;
     }
+    // The event log, after the seven buttons the behaviour defines.
+    c.Toolbar1->addSeparator()->setObjectName(QStringLiteral("Toolbar1_8"));
+    QAction* eventLog = c.Toolbar1->addAction(QIcon(QStringLiteral(":/kestrova/event-log.png")),
+                                              QStringLiteral("Show event log"));
+    eventLog->setObjectName(QStringLiteral("Toolbar1_9"));
+    eventLog->setToolTip(QStringLiteral("Show event log"));
+    connect(eventLog, &QAction::triggered, this, &MainWindow::openEventLog);
 }
 
 void MainWindow::buildWindow() {

@@ -1,6 +1,8 @@
 #include "support/fake_platform.h"
 
 #include "database/core/ini_store.h"
+#include "eventlog/core/event_line.h"
+#include "eventlog/core/event_time.h"
 #include "platform/arp_resolver.h"
 #include "platform/core/address_table.h"
 #include "platform/eight_bit_text.h"
@@ -57,6 +59,28 @@ void FakeMessageBoxes::clear() {
     m_shown.clear();
     m_answers.clear();
     m_unexpected = 0;
+}
+
+void RecordingEventLog::record(const EventElement& element, const QString& what) {
+    m_entries.append({element, what});
+    const QString line = QString::fromStdString(formatEventLine(
+        {isoLocalTime(std::chrono::system_clock::now()), element.name.toStdString(),
+         element.mac.toStdString(), element.address.toStdString(), what.toStdString()}));
+    m_lines.append(line);
+    Q_EMIT lineRecorded(line);
+}
+
+QStringList RecordingEventLog::whats() const {
+    QStringList result;
+    for (const Entry& entry : m_entries) {
+        result.append(entry.what);
+    }
+    return result;
+}
+
+void RecordingEventLog::setFailure(const QString& reason) {
+    m_failure = reason;
+    Q_EMIT writingChanged(reason);
 }
 
 std::uint32_t FakeAddressTable::read(AddressTableBuffer& buffer) {
@@ -189,6 +213,14 @@ TestPlatform::TestPlatform()
     m_platform.files = &m_files;
     m_platform.programExit = &m_exit;
     m_platform.databasePath = m_dir.path() + QStringLiteral("/nms.ini");
+    useEventLog(m_log);
+}
+
+void TestPlatform::useEventLog(EventLog& log) {
+    m_logged.reset();
+    m_platform.messageBoxes = &m_boxes;
+    m_platform.programExit = &m_exit;
+    m_logged = std::make_unique<EventLogDecorators>(m_platform, log);
 }
 
 TestPlatform::~TestPlatform() = default;

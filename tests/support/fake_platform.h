@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/arp_resolver.h"
+#include "platform/event_log.h"
+#include "platform/event_log_decorators.h"
 #include "platform/file_system.h"
 #include "platform/icmp_echo.h"
 #include "platform/instance_lock.h"
@@ -127,6 +129,33 @@ private:
     std::function<void(const QString&)> m_hook;
 };
 
+// The event log in memory: each record as the program made it, and its lines in the file's format.
+class RecordingEventLog final : public EventLog {
+public:
+    struct Entry {
+        EventElement element;
+        QString what;
+    };
+    void record(const EventElement& element, const QString& what) override;
+    QStringList history() override { return m_lines; }
+    QString location() const override { return QStringLiteral("memory"); }
+    QString failure() const override { return m_failure; }
+    void flush() override { ++m_flushes; }
+
+    const QList<Entry>& entries() const { return m_entries; }
+    // The `what` of each record, in order.
+    QStringList whats() const;
+    int flushes() const { return m_flushes; }
+    // Writing fails (a reason) or works again (empty), as the file's log reports it.
+    void setFailure(const QString& reason);
+
+private:
+    QList<Entry> m_entries;
+    QStringList m_lines;
+    QString m_failure;
+    int m_flushes = 0;
+};
+
 class FakeInstanceLock final : public InstanceLock {
 public:
     bool otherInstanceRunning = false;
@@ -149,6 +178,9 @@ public:
     RecordingExit& programExit() { return m_exit; }
     FakeInstanceLock& instanceLock() { return m_lock; }
     RecordingFileSystem& files() { return m_files; }
+    // The event log in memory, unless a test put another one in (useEventLog).
+    RecordingEventLog& eventLog() { return m_log; }
+    void useEventLog(EventLog& log);
     // The host's addresses as the test sets them (127.0.0.1 unless changed).
     FakeAddressTable& addressTable() { return m_fakeAddresses; }
     QString databasePath() const { return m_platform.databasePath; }
@@ -177,7 +209,9 @@ private:
     std::unique_ptr<LocalAddressTable> m_addresses;
     FakeInstanceLock m_lock;
     FakeAddressTable m_fakeAddresses;
+    RecordingEventLog m_log;
     Platform m_platform;
+    std::unique_ptr<EventLogDecorators> m_logged;
 };
 
 // The end of a case: every box was expected, every expected box came, and the program did not

@@ -1,3 +1,4 @@
+#include "protocol/core/config_changes.h"
 #include "protocol/core/config_command.h"
 
 #include <clocale>
@@ -147,6 +148,32 @@ TEST(AddressPartToOctetTest, DecimalPartAsByte) {
     for (const auto& c : cases) {
         EXPECT_EQ(addressPartToOctet(c.part), c.octet) << '"' << c.part << '"';
     }
+}
+
+// The settings a configuration line names as changed: those the form carries, old and new.
+TEST(ConfigChangesTest, NamesEachChangedSettingInCommandOrder) {
+    const ConfigView stored = studioDecoder();
+    EXPECT_TRUE(configChanges(stored, stored, ConfigForm::Decoder).empty());
+
+    ConfigView sent = stored;
+    sent.name = "studio  "; // the same name as sent: upper case, padded
+    EXPECT_TRUE(configChanges(stored, sent, ConfigForm::Decoder).empty());
+
+    sent.name = "tx site";
+    sent.ip = "192.168.1.21";
+    sent.buffer = 12;
+    sent.lowLatency = true;
+    using Changes = std::vector<FieldChange>;
+    EXPECT_EQ(configChanges(stored, sent, ConfigForm::Decoder),
+              (Changes{{"ip", "192.168.1.20", "192.168.1.21"},
+                       {"name", "STUDIO", "TX SITE"},
+                       {"buf", "10", "12"},
+                       {"llo", "0", "1"}}));
+    // The encoder forms carry no decoder settings.
+    EXPECT_EQ(configChanges(stored, sent, ConfigForm::EncoderLong),
+              (Changes{{"ip", "192.168.1.20", "192.168.1.21"},
+                       {"name", "STUDIO", "TX SITE"},
+                       {"llo", "0", "1"}}));
 }
 
 } // namespace

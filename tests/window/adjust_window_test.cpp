@@ -358,6 +358,8 @@ private Q_SLOTS:
             QTRY_COMPARE(m_element->received().size(), 1);
             QCOMPARE(m_element->received().first(), QByteArray("\x53\x00\x00\x3A\x98\x01", 6));
             QVERIFY(window.UnsavedParameters);
+            QCOMPARE(m_test->eventLog().whats(),
+                     QStringList{"SFN delay set: 15 uS, 0 nS, auto servo on"});
             QTest::qWait(400);
             QCOMPARE(m_element->received().size(), 1); // no reset without auto clear
         });

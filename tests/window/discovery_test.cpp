@@ -186,6 +186,22 @@ void DiscoveryTest::encoderAndDecoderAreListed() {
     QCOMPARE(nms.value(d, "llo"), QStringLiteral("1"));
     QCOMPARE(nms.value(d, "ver"), QStringLiteral("3.5"));
     QCOMPARE(nms.tp.boxes().shown().size(), 0);
+
+    // The event log: the start, each element found (as stored), the count.
+    QStringList logged;
+    for (const RecordingEventLog::Entry& entry : nms.tp.eventLog().entries()) {
+        logged.append(
+            QStringList{entry.what, entry.element.name, entry.element.mac, entry.element.address}
+                .join(QStringLiteral(" | ")));
+    }
+    QCOMPARE(logged.size(), 4);
+    std::sort(logged.begin() + 1, logged.end() - 1);
+    QCOMPARE(logged, QStringList({"Discovery started: paging request broadcast |  |  | ",
+                                  "Element found: role 1, serial 1001, version 3.49 | STUDIO A | "
+                                  "00:1A:2B:3C:4D:01 | 127.0.0.2",
+                                  "Element found: role 2, serial 2002, version 3.5 | TX SITE | "
+                                  "00:1A:2B:3C:4D:02 | 127.0.0.3",
+                                  "Discovery ended: 2 elements found |  |  | "}));
 }
 
 void DiscoveryTest::noAnswerLeavesAnEmptyDatabase() {

@@ -148,6 +148,9 @@ void InterfaceSelectionTest::operatorChoosesAnotherAddress() {
     QCOMPARE(w.endpoint().udpClient().localPort(), NMS_UDP_PORT);
     QVERIFY(held(QStringLiteral("127.0.0.2")));
     QVERIFY(!held(QStringLiteral("127.0.0.1")));
+    // The start-up's choice of the first address, then the operator's.
+    QCOMPARE(tp.eventLog().whats(), QStringList({"Interface changed: 0.0.0.0 \u2192 127.0.0.1",
+                                                 "Interface changed: 127.0.0.1 \u2192 127.0.0.2"}));
 }
 
 void InterfaceSelectionTest::operatorChoosesTheStoredAddressAgain() {

@@ -52,14 +52,14 @@ void KeyboardTest::tabChainInReadingOrder_data() {
                               "txtElementGW", "txtElementMask", "chkSFNEnabled"};
     // Disabled and hidden controls are passed over: the VLAN boxes always, the rest by role.
     QTest::newRow("decoder") << kSampleDecoder
-                             << left + QStringList{"cmdAdjust",        "cmbSilDetMode",
-                                                   "chkLowLatency",    "cmbAudioType",
-                                                   "scrlAtten",        "txtRemoteIP",
-                                                   "cmbNMSIPAddr",     "scrlBuffer",
-                                                   "scrlSilDetLevel",  "scrlSilDetTime",
-                                                   "cmdPing",          "cmdGetStats",
-                                                   "Toolbar1_button1", "Toolbar1_button2",
-                                                   "Toolbar1_button4", "TreeView1"};
+                             << left +
+                                    QStringList{
+                                        "cmdAdjust",        "cmbSilDetMode",    "chkLowLatency",
+                                        "cmbAudioType",     "scrlAtten",        "txtRemoteIP",
+                                        "cmbNMSIPAddr",     "scrlBuffer",       "scrlSilDetLevel",
+                                        "scrlSilDetTime",   "cmdPing",          "cmdGetStats",
+                                        "Toolbar1_button1", "Toolbar1_button2", "Toolbar1_button4",
+                                        "Toolbar1_button9", "TreeView1"};
     QTest::newRow("encoder") << kSampleEncoder
                              << left + QStringList{"chkLowLatency",    "cmbAudioType",
                                                    "cmbAudioInput",    "cmbAudioTX",
@@ -67,7 +67,7 @@ void KeyboardTest::tabChainInReadingOrder_data() {
                                                    "cmdPing",          "cmdGetStats",
                                                    "Toolbar1_button1", "Toolbar1_button2",
                                                    "Toolbar1_button4", "Toolbar1_button6",
-                                                   "TreeView1"};
+                                                   "Toolbar1_button9", "TreeView1"};
 }
 
 void KeyboardTest::tabChainInReadingOrder() {

@@ -267,6 +267,7 @@ private Q_SLOTS:
             checkResetQuestion(m_test->boxes().shown().first());
             QTest::qWait(200);
             QCOMPARE(m_element->received(), sent); // and no refresh follows
+            QCOMPARE(m_test->eventLog().whats().contains("Statistics reset"), !sent.isEmpty());
             QCOMPARE(labelText(window, "lblMACTxOK"), QStringLiteral("42"));
         });
     }

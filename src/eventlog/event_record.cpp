@@ -1,0 +1,72 @@
+#include "eventlog/event_record.h"
+
+#include "cli/core/stored_config.h"
+#include "database/core/ini_store.h"
+#include "database/core/mac_text.h"
+#include "platform/eight_bit_text.h"
+#include "platform/event_log.h"
+#include "platform/platform.h"
+
+#include <QFile>
+
+namespace kestrova {
+
+void logEvent(const Platform& platform, const std::string& section, const QString& what) {
+    if (!platform.eventLog) {
+        return;
+    }
+    const std::string path = QFile::encodeName(platform.databasePath).toStdString();
+    const EventElement element{fromEightBit(ReadFromINI(section, "name", path, "")).trimmed(),
+                               fromEightBit(Decode_MAC(section)),
+                               fromEightBit(ReadFromINI(section, "ip", path, ""))};
+    platform.eventLog->record(element, what);
+}
+
+void logEvent(const Platform& platform, const QString& what) {
+    if (platform.eventLog) {
+        platform.eventLog->record({}, what);
+    }
+}
+
+QString changesText(const std::vector<FieldChange>& changes) {
+    if (changes.empty()) {
+        return QStringLiteral("no setting changed");
+    }
+    QStringList parts;
+    for (const FieldChange& change : changes) {
+        const bool text = change.key == "name";
+        const QString before = fromEightBit(change.before);
+        const QString after = fromEightBit(change.after);
+        parts.append(text ? QStringLiteral("%1 \"%2\" \u2192 \"%3\"")
+                                .arg(QString::fromStdString(change.key), before, after)
+                          : QStringLiteral("%1 %2 \u2192 %3")
+                                .arg(QString::fromStdString(change.key), before, after));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString configSentText(const Platform& platform, const std::string& section, const ConfigView& sent,
+                       ConfigForm form, int bufferMaximum) {
+    const std::string path = QFile::encodeName(platform.databasePath).toStdString();
+    const RecordReader read = [&](const char* key, const std::string& fallback) {
+        return ReadFromINI(section, key, path, fallback);
+    };
+    const ConfigView stored = storedConfig(read, bufferMaximum).view;
+    return QStringLiteral("Configuration sent: ") + changesText(configChanges(stored, sent, form));
+}
+
+QString refusedFields(const ReplyConfirmation& outcome) {
+    QStringList fields;
+    for (const ReplyStep& step : outcome.steps) {
+        if (!step.mismatch.empty()) {
+            // The message names the setting between quotes.
+            fields.append(fromEightBit(step.mismatch).section(QLatin1Char('\''), 1, 1));
+        }
+    }
+    if (outcome.elementType == "UNKNOWN") {
+        fields.append(QStringLiteral("role"));
+    }
+    return fields.join(QStringLiteral(", "));
+}
+
+} // namespace kestrova
