@@ -2,7 +2,7 @@
 // application starts): its minimum size, where extra room goes, a role switch that leaves the
 // width alone, and its size and position kept per user, used again only where they fit.
 
-#include "window/editor_window_fixture.h"
+#include "support/main_window_fixture.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -48,7 +48,7 @@ void WindowSizeTest::minimumSizeFitsTheLaptopScreen_data() {
 
 void WindowSizeTest::minimumSizeFitsTheLaptopScreen() {
     QFETCH(QString, selected);
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QCOMPARE(ew.w().devicePixelRatio(), 1.5);
     if (!selected.isEmpty()) {
         QVERIFY(ew.click(selected));
@@ -84,7 +84,7 @@ void WindowSizeTest::roleSwitchKeepsTheWidth_data() {
 void WindowSizeTest::roleSwitchKeepsTheWidth() {
     QFETCH(QStringList, selections);
     QFETCH(bool, atMinimum);
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     ew.w().resize(atMinimum ? QSize(1, 1) : ew.w().sizeHint());
     QTest::qWait(20);
     const int width = ew.w().width();
@@ -98,7 +98,7 @@ void WindowSizeTest::roleSwitchKeepsTheWidth() {
 }
 
 void WindowSizeTest::extraRoomGoesToTheFormAndDiagnostics() {
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QVERIFY(ew.click(kSampleDecoder));
     ew.w().resize(1, 1);
     QTest::qWait(20);
@@ -136,9 +136,10 @@ void WindowSizeTest::placementRestoredOnlyWhereItFits() {
     QFETCH(QString, stored);
     QFETCH(bool, restored);
     QFETCH(bool, maximized);
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.settings().setValue(kPlacementKey, stored);
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (restored && !maximized) {
@@ -153,17 +154,19 @@ void WindowSizeTest::placementRestoredOnlyWhereItFits() {
 }
 
 void WindowSizeTest::placementKeptAtClose() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     {
-        MainWindow w(tp.platform());
+        MainWindow& w = f.open();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.setGeometry(12, 24, 870, 450);
         QTest::qWait(20);
         w.close();
+        f.window.reset();
     }
     QCOMPARE(tp.settings().value(kPlacementKey, QString()), QStringLiteral("12,24,870,450,0"));
-    MainWindow again(tp.platform());
+    MainWindow& again = f.open();
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.geometry(), QRect(12, 24, 870, 450));
@@ -172,7 +175,7 @@ void WindowSizeTest::placementKeptAtClose() {
 // For a person to look at: <temp>/main-window-1.5x.png, the decoder shown at the minimum size
 // and with an unsaved edit.
 void WindowSizeTest::screenshot() {
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QVERIFY(ew.click(kSampleDecoder));
     ew.w().resize(1, 1);
     ew.c().txtElementName->setText(QStringLiteral("SITE DEC 2"));
