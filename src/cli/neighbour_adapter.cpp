@@ -56,7 +56,7 @@ std::optional<QString> neighbourMac(const QString& address, int timeoutMs) {
     const std::unique_ptr<ArpResolver> resolver = createSystemArpResolver();
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        if (const std::optional<QString> mac = resolveOnce(*resolver, destination)) {
+        if (std::optional<QString> mac = resolveOnce(*resolver, destination)) {
             return mac;
         }
         if (deadline.remainingTime() < kRetryMs) {

@@ -158,9 +158,9 @@ void AdjustWindow::processReply(const QByteArray& datagram) {
     if (datagram.size() != static_cast<qsizetype>(kDiagStatsRecordLength)) {
         return;
     }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(datagram.constData());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(datagram.constData());
     const auto length = static_cast<std::size_t>(datagram.size());
-    const auto field = [&](DiagField offset) { return decodeDiagField(data, length, offset); };
+    const auto field = [&](DiagField offset) { return decodeDiagField(bytes, length, offset); };
 
     m_lblFixedLatencyMAC->setText(nanoseconds(kMacInterfaceLatencyNs));
     m_lblFixedLatencyAUDIO->setText(nanoseconds(kAudioInterfaceLatencyNs));
@@ -186,7 +186,7 @@ void AdjustWindow::processReply(const QByteArray& datagram) {
     m_scrlAdditionalDelay->setValue(static_cast<int>(std::nearbyint(position))); // halves to even
     updateDelayDisplay();
 
-    UDP_Response_PTP_Auto_Servo = decodeAutoServo(data, length);
+    UDP_Response_PTP_Auto_Servo = decodeAutoServo(bytes, length);
     std::int32_t correction = 0;
     if (UDP_Response_PTP_Auto_Servo == 1) {
         m_chkAutoServo->setChecked(true);

@@ -159,9 +159,9 @@ void StatisticsWindow::processReply(const QByteArray& datagram) {
     if (datagram.size() > static_cast<qsizetype>(kDiagStatsRecordLength)) {
         return;
     }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(datagram.constData());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(datagram.constData());
     const auto length = static_cast<std::size_t>(datagram.size());
-    const auto field = [&](DiagField offset) { return decodeDiagField(data, length, offset); };
+    const auto field = [&](DiagField offset) { return decodeDiagField(bytes, length, offset); };
 
     UDP_Response_Additional_Latency = field(Additional_Latency);
 

@@ -67,10 +67,7 @@ private:
     // Waits for the flooder's end (it stops by itself) and returns its summary.
     static QMap<QString, QString> summary(QProcess& flood) {
         // The event loop runs meanwhile: the program goes on handling what arrives.
-        QDeadlineTimer deadline(30000);
-        while (flood.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            QTest::qWait(20);
-        }
+        (void)QTest::qWaitFor([&flood] { return flood.state() == QProcess::NotRunning; }, 30000);
         const QByteArray output = flood.readAllStandardOutput();
         if (flood.exitStatus() != QProcess::NormalExit || flood.exitCode() != 0) {
             qWarning("flooder failed: %s", output.constData());

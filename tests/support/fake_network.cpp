@@ -1,14 +1,9 @@
 #include "support/fake_network.h"
-#include "support/window_controls.h"
-
-#include "editor/element_view.h"
-#include "protocol/nms_endpoint.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <arpa/inet.h>
 
@@ -301,43 +296,6 @@ void TestElement::apply(const QByteArray& c) {
     } else {
         state.lowLatency = quint8(c[36]);
     }
-}
-
-LoopbackNms::LoopbackNms() {
-    tp.setIcmp(&icmp);
-    tp.setArp(&arp);
-    tp.platform().udp = &udp;
-    window = std::make_unique<MainWindow>(tp.platform());
-    window->strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
-    m_bound = window->endpoint().rebind(window->strLocalNMSIPAddress);
-}
-
-bool LoopbackNms::select(const QString& mac) {
-    QTreeWidget* tree = controlsOf(*window).TreeView1;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
-            window->elementView().selectNode(tree->topLevelItem(i));
-            return true;
-        }
-    }
-    return false;
-}
-
-QStringList LoopbackNms::keys(const QString& section) const {
-    return tp.storedKeys(section);
-}
-
-QString LoopbackNms::value(const QString& section, const char* key) const {
-    return tp.stored(section, key);
-}
-
-SelectedElement::SelectedElement(const QString& mac, const ElementState& state,
-                                 const QStringList& extraLines)
-    : element(QStringLiteral("127.0.0.2"), state) {
-    nms.arp.add(QStringLiteral("127.0.0.2"), mac);
-    nms.tp.writeDatabase(databaseSection(mac, state, extraLines));
-    nms.w().Load_Config();
-    nms.select(mac);
 }
 
 } // namespace kestrova::testing

@@ -6,9 +6,7 @@
 #include "platform/arp_resolver.h"
 #include "platform/icmp_echo.h"
 #include "platform/udp_endpoint.h"
-#include "shell/main_window.h"
 #include "support/fake_platform.h"
-#include "support/window_controls.h"
 
 #include <QByteArray>
 #include <QList>
@@ -141,43 +139,6 @@ private:
     QString m_address;
     QUdpSocket m_nms;    // port 2976
     QUdpSocket m_paging; // port 1901
-};
-
-// The program with its NMS endpoint bound at 127.0.0.1:2976, the fakes above for ICMP, ARP and
-// UDP, and nms.ini in a private folder.
-class LoopbackNms {
-public:
-    LoopbackNms();
-    MainWindow& w() { return *window; }
-    WindowControls c() { return controlsOf(*window); }
-    bool bound() const { return m_bound; }
-
-    // The keys of a section in file order (the store keeps them in upper case).
-    QStringList keys(const QString& section) const;
-    QString value(const QString& section, const char* key) const;
-    // Selects the tree node of the MAC text as the operator's click does (after Load_Config).
-    bool select(const QString& mac);
-
-    TestPlatform tp;
-    FakeIcmp icmp;
-    FakeArp arp;
-    LoopbackUdpFactory udp;
-    std::unique_ptr<MainWindow> window;
-
-private:
-    bool m_bound = false;
-};
-
-// An element stored in nms.ini under its MAC text and selected in the view, answering at
-// 127.0.0.2 as `state` says; the program's NMS endpoint on 127.0.0.1.
-struct SelectedElement {
-    LoopbackNms nms;
-    TestElement element;
-
-    SelectedElement(const QString& mac, const ElementState& state,
-                    const QStringList& extraLines = {});
-    bool ready() const { return nms.bound() && element.bound(); }
-    WindowControls c() { return nms.c(); }
 };
 
 } // namespace kestrova::testing

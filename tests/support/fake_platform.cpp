@@ -33,8 +33,13 @@ BoxAnswer FakeMessageBoxes::show(QWidget*, BoxIcon icon, BoxButtons buttons, con
     if (m_hook) {
         m_hook(box);
     }
+    for (const Allowed& allowed : m_allowed) {
+        if (text.startsWith(allowed.textStart)) {
+            return allowed.answer;
+        }
+    }
     if (m_answers.empty()) {
-        ++m_unexpected;
+        m_unexpectedTexts.append(text);
         return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
     }
     const Answer answer = m_answers.front();
@@ -58,7 +63,8 @@ QStringList FakeMessageBoxes::texts() const {
 void FakeMessageBoxes::clear() {
     m_shown.clear();
     m_answers.clear();
-    m_unexpected = 0;
+    m_allowed.clear();
+    m_unexpectedTexts.clear();
 }
 
 void RecordingEventLog::record(const EventElement& element, const QString& what) {

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -41,6 +42,12 @@ public:
     // The next box is answered with `answer`; while it is "open", the event loop runs for
     // holdMs milliseconds (datagrams and timers go on, as under a real modal box).
     void expect(BoxAnswer answer, int holdMs = 0);
+    // Any number of boxes whose text starts with `textStart` (none too) are answered with
+    // `answer`, before and apart from the expected ones: for a test that provokes such boxes
+    // as a side effect of what it checks.
+    void allow(const QString& textStart, BoxAnswer answer = BoxAnswer::Ok) {
+        m_allowed.append({textStart, answer});
+    }
     // Runs when a box is shown (before it is answered), e.g. to check the window's state.
     void onShow(std::function<void(const ShownBox&)> hook) { m_hook = std::move(hook); }
 
@@ -49,7 +56,8 @@ public:
 
     const QList<ShownBox>& shown() const { return m_shown; }
     QStringList texts() const;
-    int unexpected() const { return m_unexpected; }
+    int unexpected() const { return static_cast<int>(m_unexpectedTexts.size()); }
+    const QStringList& unexpectedTexts() const { return m_unexpectedTexts; }
     int pendingExpectations() const { return static_cast<int>(m_answers.size()); }
     void clear();
 
@@ -58,10 +66,15 @@ private:
         BoxAnswer answer;
         int holdMs;
     };
+    struct Allowed {
+        QString textStart;
+        BoxAnswer answer;
+    };
     std::deque<Answer> m_answers;
+    QList<Allowed> m_allowed;
     QList<ShownBox> m_shown;
     std::function<void(const ShownBox&)> m_hook;
-    int m_unexpected = 0;
+    QStringList m_unexpectedTexts;
 };
 
 class MemorySettings final : public UserSettings {

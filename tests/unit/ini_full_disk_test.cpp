@@ -248,9 +248,9 @@ TEST_P(IniFullDiskOperationTest, FailsKeepsTheOldFileWholeAndSucceedsOnceSpaceIs
 INSTANTIATE_TEST_SUITE_P(Operations, IniFullDiskOperationTest,
                          ::testing::Combine(::testing::ValuesIn(kOperations),
                                             ::testing::Values(0U, 1U)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::to_string(std::get<1>(info.param)) + "PagesFree";
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" +
+                                    std::to_string(std::get<1>(row.param)) + "PagesFree";
                          });
 
 // With no inode left the temporary cannot even be created.

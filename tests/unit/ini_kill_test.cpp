@@ -518,7 +518,7 @@ TEST_P(IniKillTest, WriterKilledAtRandomMomentsLeavesTheFileOfItsCompletedOperat
 INSTANTIATE_TEST_SUITE_P(Folders, IniKillTest,
                          ::testing::Values(Folder{"Disk", diskFolder},
                                            Folder{"Memory", memoryFolder}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kestrova

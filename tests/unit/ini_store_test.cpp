@@ -208,7 +208,7 @@ TEST_P(IniLineEndTest, ReadsWithoutLineEndCharactersAndWritesInTheFilesStyle) {
 
 INSTANTIATE_TEST_SUITE_P(Styles, IniLineEndTest,
                          ::testing::Values(LineEndCase{"LF", "\n"}, LineEndCase{"CRLF", "\r\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(IniStoreTest, LastLineWithoutLineEndIsReadAndEndedOnRewrite) {
     putFile("[A]\r\nip=1.2.3.4");
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"OtherSections", "[A]\nIP=1\n\n[B]\nx=2\n"},
                       RecordCase{"SameSectionHalfThere",
                                  "[001a2b3c4d5e]\r\nip=old\r\nsn=9\r\n[Z]\r\nq=1\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(IniStoreTest, FlushOfTheDatabaseSucceedsOnlyForAFileThatIsThere) {
     EXPECT_FALSE(ini::flushToDisk(m_path));

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Loopback", address(127, 0, 0, 1), 1, false},
                       Case{"AnotherSubnetsBroadcast", address(10, 78, 0, 255), 3, false},
                       Case{"Multicast", address(239, 255, 255, 239), 3, false}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& row) { return row.param.name; });
 
 TEST(ReceiveScopeTest, NoBroadcastWithoutAKnownInterface) {
     constexpr ReceiveScope unknown{address(10, 77, 0, 2), address(10, 77, 0, 255), 0};

@@ -1,8 +1,6 @@
 // "Save changes": the checks, the confirmation, the command's form and bytes, the answer that
 // confirms and stores it, and the time-out.
-#include "support/fake_network.h"
-#include "support/fake_platform.h"
-#include "support/window_controls.h"
+#include "support/main_window_fixture.h"
 
 #include "protocol/config_sender.h"
 #include "shell/main_window.h"

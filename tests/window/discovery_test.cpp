@@ -1,7 +1,6 @@
 // Auto-discovery over loopback: the paging request reaches the test elements in place of a
 // broadcast, their answers become sections of nms.ini, and the list is rebuilt after 3 s.
-#include "support/fake_network.h"
-#include "support/fake_platform.h"
+#include "support/main_window_fixture.h"
 
 #include "database/element_list.h"
 #include "platform/file_system.h"
@@ -106,7 +105,7 @@ private Q_SLOTS:
 };
 
 void DiscoveryTest::encoderAndDecoderAreListed() {
-    LoopbackNms nms;
+    MainWindowFixture nms(kLoopbackEndpoint);
     QVERIFY(nms.bound());
     nms.tp.writeDatabase(QStringLiteral("[AABBCCDDEEFF]\nname=OLD\nrole=1\n"));
     TestElement enc(QStringLiteral("127.0.0.2"), encoder());
@@ -205,7 +204,7 @@ void DiscoveryTest::encoderAndDecoderAreListed() {
 }
 
 void DiscoveryTest::noAnswerLeavesAnEmptyDatabase() {
-    LoopbackNms nms;
+    MainWindowFixture nms(kLoopbackEndpoint);
     QVERIFY(nms.bound());
     UdpEndpoint& udp = nms.w().endpoint().udpClient();
     udp.setRemoteHost(QStringLiteral("127.0.0.7"));
@@ -244,7 +243,7 @@ void DiscoveryTest::noAnswerLeavesAnEmptyDatabase() {
 }
 
 void DiscoveryTest::earlyCloseEndsTheWaitAtOnce() {
-    LoopbackNms nms;
+    MainWindowFixture nms(kLoopbackEndpoint);
     QVERIFY(nms.bound());
     TestElement enc(QStringLiteral("127.0.0.2"), encoder());
     nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2")};
@@ -287,7 +286,7 @@ void DiscoveryTest::databaseThatCannotBeRenewed() {
     QFETCH(bool, refuseRemove);
     QFETCH(QString, message);
     QFETCH(QString, listMessage);
-    LoopbackNms nms;
+    MainWindowFixture nms(kLoopbackEndpoint);
     RefusingFiles files;
     files.refuseRemove = refuseRemove;
     files.refuseCreate = true;
@@ -322,7 +321,7 @@ void DiscoveryTest::databaseThatCannotBeRenewed() {
 }
 
 void DiscoveryTest::faultyAnswerDoesNotStopTheOthers() {
-    LoopbackNms nms;
+    MainWindowFixture nms(kLoopbackEndpoint);
     QVERIFY(nms.bound());
     ElementState faulty = encoder();
     faulty.input = 2;
@@ -350,7 +349,7 @@ void DiscoveryTest::faultyAnswerDoesNotStopTheOthers() {
 }
 
 void DiscoveryTest::answersQueuedBehindABoxOpenPastTheWaitAreListed() {
-    LoopbackNms nms;
+    MainWindowFixture nms(kLoopbackEndpoint);
     QVERIFY(nms.bound());
     ElementState faulty = encoder();
     faulty.input = 2;
@@ -372,7 +371,7 @@ void DiscoveryTest::answersQueuedBehindABoxOpenPastTheWaitAreListed() {
 }
 
 void DiscoveryTest::progressShowsTheWaitAndTheElementsStored() {
-    LoopbackNms nms;
+    MainWindowFixture nms(kLoopbackEndpoint);
     QVERIFY(nms.bound());
     TestElement enc(QStringLiteral("127.0.0.2"), encoder());
     TestElement dec(QStringLiteral("127.0.0.3"), decoder());

@@ -2,7 +2,7 @@
 // moves it, none for a value the program sets.
 
 #include "database/core/ini_store.h"
-#include "window/editor_window_fixture.h"
+#include "support/main_window_fixture.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -65,13 +65,13 @@ private:
     }
 
     std::unique_ptr<ControlPort> m_element;
-    std::unique_ptr<EditorWindow> m_ew;
+    std::unique_ptr<MainWindowFixture> m_ew;
 };
 
 void EditorAttenuationTest::init() {
     m_element = std::make_unique<ControlPort>();
     QVERIFY(m_element->bind(kElementAddress));
-    m_ew = std::make_unique<EditorWindow>(kDatabase);
+    m_ew = std::make_unique<MainWindowFixture>(kDatabase);
     m_ew->w().strLocalNMSIPAddress = kLocalAddress;
     QVERIFY(m_ew->click(kDecoderMac));
     QCOMPARE(m_ew->c().scrlAtten->value(), 100);

@@ -1,8 +1,8 @@
 // The audio and timing controls: the texts beside the scroll bars, the buffer latency in each
 // timing, the silence detector's enable state and the TX type's remote address.
 
+#include "support/main_window_fixture.h"
 #include "support/window_controls.h"
-#include "window/editor_window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,11 +63,11 @@ private Q_SLOTS:
     void textsUseTheLocaleSeparator();
 
 private:
-    std::unique_ptr<EditorWindow> m_ew;
+    std::unique_ptr<MainWindowFixture> m_ew;
 };
 
 void EditorAudioTest::init() {
-    m_ew = std::make_unique<EditorWindow>(kDatabase);
+    m_ew = std::make_unique<MainWindowFixture>(kDatabase);
     QVERIFY(m_ew->click(kDecoderMac));
 }
 

@@ -3,8 +3,8 @@
 
 #include "editor/core/text_helpers.h"
 #include "platform/eight_bit_text.h"
+#include "support/main_window_fixture.h"
 #include "support/window_controls.h"
-#include "window/editor_window_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,11 +42,11 @@ private Q_SLOTS:
     void statisticsButtonDoesNotFollowTheAddressText();
 
 private:
-    std::unique_ptr<EditorWindow> m_ew;
+    std::unique_ptr<MainWindowFixture> m_ew;
 };
 
 void EditorFieldsTest::init() {
-    m_ew = std::make_unique<EditorWindow>(
+    m_ew = std::make_unique<MainWindowFixture>(
         QStringLiteral("[001122334401]\nname=ENC\nip=127.0.0.61\nrole=1\n"));
     QVERIFY(m_ew->click(QStringLiteral("00:11:22:33:44:01")));
 }
@@ -80,8 +80,7 @@ void EditorFieldsTest::enteringSelectsTheWholeText() {
         edit->setFocus(Qt::OtherFocusReason);
     }
     QTRY_VERIFY(edit->hasFocus());
-    QTest::qWait(20);
-    QCOMPARE(edit->selectedText(), QStringLiteral("10.20.30.40"));
+    QTRY_COMPARE(edit->selectedText(), QStringLiteral("10.20.30.40"));
     QCOMPARE(edit->cursorPosition(), 0);
 
     QTest::keyClicks(edit, QStringLiteral("9"));
@@ -143,9 +142,9 @@ void EditorFieldsTest::nameUpperCaseRule() {
 }
 
 void EditorFieldsTest::storedValuesAreShownWhole() {
-    EditorWindow ew(QStringLiteral("[001122334402]\nname=ABCDEFGHIJKLMNOPQRST\n"
-                                   "ip=192.168.001.0200\ngw=192.168.100.1000\nrole=1\ntx=0\n"
-                                   "remote=0010.0000.0000.0001\n"));
+    MainWindowFixture ew(QStringLiteral("[001122334402]\nname=ABCDEFGHIJKLMNOPQRST\n"
+                                        "ip=192.168.001.0200\ngw=192.168.100.1000\nrole=1\ntx=0\n"
+                                        "remote=0010.0000.0000.0001\n"));
     QVERIFY(ew.click(QStringLiteral("00:11:22:33:44:02")));
     const WindowControls c = ew.c();
     QCOMPARE(c.txtElementName->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
@@ -205,8 +204,8 @@ void EditorFieldsTest::typingLimit() {
     QCOMPARE(edit->text(), start);
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
-    QTest::qWait(20);
-    QTest::keyClick(edit, Qt::Key_End); // no whole-text selection to replace
+    QTRY_COMPARE(edit->selectedText(), start); // entering selects the whole text
+    QTest::keyClick(edit, Qt::Key_End);        // no whole-text selection to replace
     for (const QChar ch : typed) {
         if (ch == QLatin1Char('\b')) {
             QTest::keyClick(edit, Qt::Key_Backspace);

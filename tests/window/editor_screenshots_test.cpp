@@ -2,7 +2,7 @@
 // to <temp>/editor-<role>.png, for a person to look at; checks only that the pictures exist.
 
 #include "editor/level_monitor.h"
-#include "window/editor_window_fixture.h"
+#include "support/main_window_fixture.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -30,7 +30,7 @@ void EditorScreenshotsTest::render_data() {
 void EditorScreenshotsTest::render() {
     QFETCH(QStringList, clicks);
     QFETCH(QString, name);
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     ew.w().resize(ew.w().sizeHint());
     for (const QString& mac : clicks) {
         QVERIFY(ew.click(mac));

@@ -1,5 +1,4 @@
-#include "support/fake_platform.h"
-#include "support/window_controls.h"
+#include "support/main_window_fixture.h"
 
 #include "database/element_list.h"
 #include "shell/main_window.h"
@@ -67,9 +66,10 @@ private Q_SLOTS:
 };
 
 void ElementListTest::encoderAndDecoder() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.writeDatabase(QString::fromLatin1(kTwoElements));
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.Load_Config();
     const QList<Node> list = nodes(w);
     QCOMPARE(list.size(), 2);
@@ -90,13 +90,14 @@ void ElementListTest::encoderAndDecoder() {
 }
 
 void ElementListTest::roleAndNameVariants() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.writeDatabase(QStringLiteral("[000000000001]\nNAME=A\nROLE=1.0\n"
                                     "[000000000002]\nNAME=B\nROLE=x\n"
                                     "[000000000003]\nROLE=1\n"
                                     "[HANDMADE]\nNAME=C\nROLE=2\n"
                                     "[000000000004]\nNAME=D\n"));
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.Load_Config();
     const QList<Node> list = nodes(w);
     QCOMPARE(list.size(), 5);
@@ -126,12 +127,13 @@ void ElementListTest::emptyDatabaseMessages_data() {
 void ElementListTest::emptyDatabaseMessages() {
     QFETCH(bool, fileExists);
     QFETCH(QString, text);
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     if (fileExists) {
         tp.writeDatabase(QString());
     }
     tp.boxes().expect(BoxAnswer::Ok);
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.Load_Config();
     QCOMPARE(tp.boxes().shown().size(), 1);
     const ShownBox& box = tp.boxes().shown().first();
@@ -146,9 +148,10 @@ void ElementListTest::emptyDatabaseMessages() {
 }
 
 void ElementListTest::reloadGivesTheSameList() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.writeDatabase(QString::fromLatin1(kTwoElements));
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.Load_Config();
     w.Load_Config();
     QCOMPARE(nodes(w).size(), 2);
@@ -157,13 +160,14 @@ void ElementListTest::reloadGivesTheSameList() {
 }
 
 void ElementListTest::rebuildAskedDuringRebuildListsEachOnce() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     QString text;
     for (int i = 0; i < 10; ++i) {
         text += QStringLiteral("[00000000000%1]\nNAME=E%1\nROLE=1\n").arg(i);
     }
     tp.writeDatabase(text);
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     // Events run between elements: a handler asking for another rebuild meanwhile.
     int asked = 0;
     QTimer::singleShot(0, &w, [&] {
@@ -183,8 +187,9 @@ void ElementListTest::rebuildAskedDuringRebuildListsEachOnce() {
 }
 
 void ElementListTest::rebuildAskedDuringTheEmptyMessageRuns() {
-    TestPlatform tp;
-    MainWindow w(tp.platform());
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
+    MainWindow& w = f.open();
     tp.boxes().expect(BoxAnswer::Ok);
     tp.boxes().onShow([&](const ShownBox&) {
         // While the empty-database message is open, the file gains elements and a handler
@@ -199,10 +204,11 @@ void ElementListTest::rebuildAskedDuringTheEmptyMessageRuns() {
 }
 
 void ElementListTest::crlfDatabaseLoads() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.writeDatabase(
         QString::fromLatin1(kTwoElements).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.Load_Config();
     QCOMPARE(nodes(w).size(), 2);
     QCOMPARE(nodes(w)[0].text, QStringLiteral("STUDIO [00:1A:2B:3C:4D:5E]"));
@@ -210,9 +216,10 @@ void ElementListTest::crlfDatabaseLoads() {
 }
 
 void ElementListTest::refreshClearsTheView() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.boxes().expect(BoxAnswer::Ok);
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
     w.Refresh_List();
     QCOMPARE(tp.boxes().texts().size(), 1);
@@ -221,9 +228,10 @@ void ElementListTest::refreshClearsTheView() {
 }
 
 void ElementListTest::declinedDiscoveryLeavesEverything() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.writeDatabase(QString::fromLatin1(kTwoElements));
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.Load_Config();
     controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
     tp.boxes().expect(BoxAnswer::No);

@@ -1,7 +1,7 @@
 // Node selection: what a click on an element of the tree puts into the properties panel.
 
 #include "database/core/ini_store.h"
-#include "window/editor_window_fixture.h"
+#include "support/main_window_fixture.h"
 
 #include "editor/level_bar.h"
 
@@ -171,14 +171,14 @@ void ElementViewTest::selection_data() {
 void ElementViewTest::selection() {
     QFETCH(QString, record);
     QFETCH(QStringList, expected);
-    EditorWindow ew(section(kFirst, record));
+    MainWindowFixture ew(section(kFirst, record));
     QVERIFY(ew.click(kFirst));
     checkValues(ew, expected);
     QCOMPARE(ew.tp.boxes().unexpected(), 0);
 }
 
 void ElementViewTest::attenuationBelowMinimumIsWrittenBack() {
-    EditorWindow ew(section(kFirst, QStringLiteral("role=2;att=5")));
+    MainWindowFixture ew(section(kFirst, QStringLiteral("role=2;att=5")));
     QVERIFY(ew.click(kFirst));
     QCOMPARE(ew.c().scrlAtten->value(), 14);
     QCOMPARE(ew.c().lblAttenDB->text(), QStringLiteral("Mute"));
@@ -187,9 +187,9 @@ void ElementViewTest::attenuationBelowMinimumIsWrittenBack() {
 }
 
 void ElementViewTest::sectionKeyLimit() {
-    EditorWindow ew(section(kFirst, kDecoder) +
-                    section(kSecond, kFullRecord + QStringLiteral(";bound=0")) +
-                    section(kThird, kFullRecord));
+    MainWindowFixture ew(section(kFirst, kDecoder) +
+                         section(kSecond, kFullRecord + QStringLiteral(";bound=0")) +
+                         section(kThird, kFullRecord));
     QVERIFY(ew.click(kFirst));
     const QStringList shown = {"lblElementMAC.text=00:11:22:33:44:01",
                                "txtElementName.text=DEC ONE", "lblElementType.text=DECODER",
@@ -215,8 +215,8 @@ void ElementViewTest::sectionKeyLimit() {
 }
 
 void ElementViewTest::unknownRoleKeepsPreviousLayout() {
-    EditorWindow ew(section(kFirst, kDecoder) + section(kSecond, kEncoder) +
-                    section(kThird, QStringLiteral("name=ODD;role=3;tx=0;sfn=1")));
+    MainWindowFixture ew(section(kFirst, kDecoder) + section(kSecond, kEncoder) +
+                         section(kThird, QStringLiteral("name=ODD;role=3;tx=0;sfn=1")));
     QVERIFY(ew.click(kFirst));
     QVERIFY(ew.click(kThird));
     checkValues(ew, {"lblElementType.text=UNKNOWN", "Label9.text=Audio atten:",
@@ -247,8 +247,8 @@ void ElementViewTest::monitoringEnds() {
     QFETCH(QString, startEnabled);
     ControlPort element;
     QVERIFY(element.bind(QStringLiteral("127.0.0.42")));
-    EditorWindow ew(section(kFirst, QStringLiteral("name=WATCHED;role=1;ip=127.0.0.42")) +
-                    section(kSecond, kEncoder));
+    MainWindowFixture ew(section(kFirst, QStringLiteral("name=WATCHED;role=1;ip=127.0.0.42")) +
+                         section(kSecond, kEncoder));
     ew.w().strLocalNMSIPAddress = QStringLiteral("127.0.0.41");
     QVERIFY(ew.click(kFirst));
     ew.c().toolbarButton[6]->trigger();
@@ -270,7 +270,7 @@ void ElementViewTest::monitoringEnds() {
 }
 
 void ElementViewTest::keyboardActivationSelects() {
-    EditorWindow ew(section(kFirst, kDecoder) + section(kSecond, kEncoder));
+    MainWindowFixture ew(section(kFirst, kDecoder) + section(kSecond, kEncoder));
     QTreeWidget* tree = ew.c().TreeView1;
     tree->setFocus();
     tree->setCurrentItem(ew.node(kSecond));
@@ -294,8 +294,8 @@ void ElementViewTest::keyboardNavigationLoadsTheHighlightedElement() {
     QFETCH(QString, start);
     QFETCH(QList<int>, keys);
     QFETCH(QString, loaded);
-    EditorWindow ew(section(kFirst, kDecoder) + section(kSecond, kEncoder) +
-                    section(kThird, QStringLiteral("name=ODD;role=3")));
+    MainWindowFixture ew(section(kFirst, kDecoder) + section(kSecond, kEncoder) +
+                         section(kThird, QStringLiteral("name=ODD;role=3")));
     QVERIFY(ew.click(start));
     QTreeWidget* tree = ew.c().TreeView1;
     QTRY_VERIFY(tree->hasFocus());
@@ -309,7 +309,7 @@ void ElementViewTest::keyboardNavigationLoadsTheHighlightedElement() {
 
 // A press on one node dragged to another highlights the other without a click on either.
 void ElementViewTest::dragLoadsWhereTheHighlightEnds() {
-    EditorWindow ew(section(kFirst, kDecoder) + section(kSecond, kEncoder));
+    MainWindowFixture ew(section(kFirst, kDecoder) + section(kSecond, kEncoder));
     QVERIFY(ew.click(kFirst));
     QTreeWidget* tree = ew.c().TreeView1;
     const QPoint from = tree->visualItemRect(ew.node(kFirst)).center();
@@ -350,9 +350,9 @@ void ElementViewTest::corruptedSectionReportsOncePerClick() {
     QFETCH(bool, singleClickActivation);
     QFETCH(bool, byKeyboard);
     SingleClickStyle style; // outlives the window that uses it
-    EditorWindow ew(section(kFirst, kDecoder) +
-                    section(kSecond, kFullRecord + QStringLiteral(";bound=0")) +
-                    section(kThird, kEncoder));
+    MainWindowFixture ew(section(kFirst, kDecoder) +
+                         section(kSecond, kFullRecord + QStringLiteral(";bound=0")) +
+                         section(kThird, kEncoder));
     QTreeWidget* tree = ew.c().TreeView1;
     if (singleClickActivation) {
         tree->setStyle(&style);
@@ -365,8 +365,7 @@ void ElementViewTest::corruptedSectionReportsOncePerClick() {
     } else {
         QVERIFY(ew.click(kSecond));
     }
-    QTest::qWait(100);
-    QCOMPARE(ew.tp.boxes().shown().size(), 1);
+    QTRY_COMPARE(ew.tp.boxes().shown().size(), 1);
     QCOMPARE(ew.tp.boxes().unexpected(), 0);
     // The highlight stays with the element still shown.
     checkValues(ew, {"lblElementMAC.text=00:11:22:33:44:01"});
@@ -381,7 +380,7 @@ void ElementViewTest::corruptedSectionReportsOncePerClick() {
 }
 
 void ElementViewTest::refreshClearsThePanel() {
-    EditorWindow ew(section(kFirst, kDecoder));
+    MainWindowFixture ew(section(kFirst, kDecoder));
     QVERIFY(ew.click(kFirst));
     ew.c().toolbarButton[2]->trigger();
     checkValues(ew, {"lblElementType.text=-", "lblElementMAC.text=-", "lblSerialNumber.text=-",
@@ -397,7 +396,7 @@ void ElementViewTest::refreshClearsThePanel() {
 }
 
 void ElementViewTest::invalidStoredAddressIsRedButStatisticsStayEnabled() {
-    EditorWindow ew(section(kFirst, QStringLiteral("role=1;ip=10.0.0")));
+    MainWindowFixture ew(section(kFirst, QStringLiteral("role=1;ip=10.0.0")));
     QVERIFY(ew.click(kFirst));
     QCOMPARE(ew.c().txtElementIP->palette().color(QPalette::Base), QColor(255, 128, 128));
     QVERIFY(ew.c().cmdGetStats->isEnabled());

@@ -1,11 +1,10 @@
 // Feedback records in reply mode: matched to the selected element by MAC address, confirmed
 // setting by setting against the view, stored only where confirmed.
-#include "support/fake_network.h"
-#include "support/fake_platform.h"
-#include "support/window_controls.h"
+#include "support/main_window_fixture.h"
 
 #include "protocol/config_sender.h"
 #include "protocol/feedback_processor.h"
+#include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
 
 #include <QComboBox>
@@ -13,6 +12,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -64,9 +64,10 @@ struct Fixture : SelectedElement {
     // Sends the element's record unasked and waits until its processing has ended.
     void answer(int boxesExpected) {
         fastWaits();
+        QSignalSpy arrived(&nms.w().endpoint(), &NmsEndpoint::feedbackArrived);
         element.sendFeedback();
         QTRY_COMPARE_WITH_TIMEOUT(boxes().shown().size(), boxesExpected, 3000);
-        QTest::qWait(50);
+        QTRY_VERIFY(arrived.size() == 1 && !nms.w().runInProgress());
     }
 };
 
@@ -173,8 +174,11 @@ void FeedbackReplyTest::confirmations() {
     }
     setReported(f.element.state, field, value);
     const bool success = field.isEmpty();
-    f.boxes().expect(BoxAnswer::Ok);
-    f.answer(message.isEmpty() && !success ? 0 : 1);
+    const int boxes = message.isEmpty() && !success ? 0 : 1;
+    if (boxes > 0) {
+        f.boxes().expect(BoxAnswer::Ok);
+    }
+    f.answer(boxes);
 
     if (success) {
         QCOMPARE(
@@ -306,7 +310,7 @@ void FeedbackReplyTest::leadingZerosInTheAddress() {
     f.boxes().expect(BoxAnswer::Ok);
     f.fastWaits();
     QTRY_COMPARE_WITH_TIMEOUT(f.boxes().shown().size(), 2, 3000);
-    QTest::qWait(50);
+    QTRY_VERIFY(!f.nms.w().runInProgress());
     QCOMPARE(f.element.commands.size(), 1);
     QCOMPARE(f.element.commands.first().left(4), QByteArray::fromHex("7F000002"));
     QCOMPARE(f.boxes().texts().last(),
@@ -402,13 +406,18 @@ void FeedbackReplyTest::failedCheckLeavesTheTimerRunning() {
 }
 
 void FeedbackReplyTest::recordsPilingUpDuringARunAreBounded() {
-    TestPlatform tp;
-    MainWindow w(tp.platform());
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
+    MainWindow& w = f.open();
     // Complete addresses, then an audio input of 7: every record fails its checks with one box.
     QByteArray bad(17, '\0');
     bad[0] = 127;
     bad[3] = 9;
     bad[16] = 7;
+    // Every record's box, and the empty list's box after each (the list is rebuilt), counted
+    // below.
+    tp.boxes().allow(QStringLiteral("An error occured while retrieving 'Audio Input':"));
+    tp.boxes().allow(QStringLiteral("Local database is empty."));
     int shown = 0;
     tp.boxes().onShow([&](const ShownBox& box) {
         // Each record's own message (the list rebuilt after it adds its own box).

@@ -1,5 +1,4 @@
-#include "support/fake_platform.h"
-#include "support/window_controls.h"
+#include "support/main_window_fixture.h"
 
 #include "protocol/core/element_commands.h"
 #include "protocol/nms_endpoint.h"
@@ -99,19 +98,21 @@ private Q_SLOTS:
 };
 
 void InterfaceSelectionTest::listsAddressesInNumericOrder() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback10, kLoopback2, kLoopback1};
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(entries(controlsOf(w).cmbNMSIPAddr),
              (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.10"}));
 }
 
 void InterfaceSelectionTest::storedAddressPresentIsSelectedWithoutStoring() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     tp.settings().setValue(QStringLiteral("NMS IP Address"), QStringLiteral("127.0.0.2"));
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.strLocalNMSIPAddress = QStringLiteral("127.0.0.2");
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.2"));
@@ -120,10 +121,11 @@ void InterfaceSelectionTest::storedAddressPresentIsSelectedWithoutStoring() {
 }
 
 void InterfaceSelectionTest::storedAddressMissingSelectsTheFirst() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback2, kLoopback1};
     tp.settings().setValue(QStringLiteral("NMS IP Address"), QStringLiteral("192.0.2.7"));
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.strLocalNMSIPAddress = QStringLiteral("192.0.2.7");
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.1"));
@@ -134,9 +136,10 @@ void InterfaceSelectionTest::storedAddressMissingSelectsTheFirst() {
 }
 
 void InterfaceSelectionTest::operatorChoosesAnotherAddress() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     QVERIFY(held(QStringLiteral("127.0.0.1")));
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
@@ -154,9 +157,10 @@ void InterfaceSelectionTest::operatorChoosesAnotherAddress() {
 }
 
 void InterfaceSelectionTest::operatorChoosesTheStoredAddressAgain() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     w.endpoint().close();
     Q_EMIT controlsOf(w).cmbNMSIPAddr->activated(0);
@@ -165,9 +169,10 @@ void InterfaceSelectionTest::operatorChoosesTheStoredAddressAgain() {
 }
 
 void InterfaceSelectionTest::failedRebindKeepsThePreviousAddress() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress(QStringLiteral("127.0.0.2")), NMS_UDP_PORT,
@@ -212,9 +217,10 @@ void InterfaceSelectionTest::initialSelection() {
     QFETCH(std::vector<std::uint32_t>, addresses);
     QFETCH(QString, stored);
     QFETCH(QString, selected);
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = addresses;
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     if (!stored.isEmpty()) {
         tp.settings().setValue(QStringLiteral("NMS IP Address"), stored);
         w.strLocalNMSIPAddress = stored;
@@ -229,12 +235,13 @@ void InterfaceSelectionTest::initialSelection() {
 }
 
 void InterfaceSelectionTest::moreAddressesThanTheClassicTableAreAllListed() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses.clear();
     for (std::uint32_t i = 1; i <= 40; ++i) {
         tp.addressTable().addresses.push_back(kLoopback1 - 1 + i);
     }
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     QCOMPARE(list->count(), 40);
@@ -251,11 +258,12 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy_data(
 
 void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
     QFETCH(bool, portFreedMeanwhile);
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     RefusingUdpFactory udp(*tp.platform().udp);
     tp.platform().udp = &udp;
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     QVERIFY(w.endpoint().udpClient().isOpen());
 
@@ -296,13 +304,14 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
 }
 
 void InterfaceSelectionTest::discoveryWithoutABoundEndpointKeepsTheDatabase() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     const QString database = QStringLiteral("[001122334455]\nname=KEPT\nrole=1\nip=127.0.0.9\n");
     tp.writeDatabase(database);
     RefusingUdpFactory udp(*tp.platform().udp);
     tp.platform().udp = &udp;
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.Load_Config();
     QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
     udp.refused = QStringList{"127.0.0.1", "127.0.0.2"};

@@ -2,7 +2,7 @@
 // styles draw none, a key for every toolbar command, the help window and the way to the toolbar.
 #include "shell/disclaimer_window.h"
 #include "shell/focus_ring.h"
-#include "window/editor_window_fixture.h"
+#include "support/main_window_fixture.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -73,7 +73,7 @@ void KeyboardTest::tabChainInReadingOrder_data() {
 void KeyboardTest::tabChainInReadingOrder() {
     QFETCH(QString, selected);
     QFETCH(QStringList, chain);
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QVERIFY(ew.click(selected));
     QCOMPARE(tabChain(ew.w(), ew.c().TreeView1, static_cast<int>(chain.size()) - 1), chain);
     // Shift+Tab walks the same chain back.
@@ -82,7 +82,7 @@ void KeyboardTest::tabChainInReadingOrder() {
 }
 
 void KeyboardTest::focusRingOnBarsBoxesAndToolbar() {
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QVERIFY(ew.click(kSampleDecoder));
     FocusRing& ring = ew.w().focusRing();
     QWidget* button1 = ew.c().Toolbar1->widgetForAction(ew.c().toolbarButton[1]);
@@ -150,7 +150,7 @@ void KeyboardTest::keysTriggerTheirCommands() {
     QFETCH(QString, command);
     QFETCH(QString, boxTitle);
     QFETCH(QStringList, after);
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QVERIFY(ew.click(kSampleEncoder));
     ew.c().txtElementName->setFocus(); // keys reach the window from inside a text box too
     QList<QAction*> actions = ew.w().findChildren<QAction*>();
@@ -193,7 +193,7 @@ void KeyboardTest::keysTriggerTheirCommands() {
 }
 
 void KeyboardTest::helpWindowNamesVersionKeysAndDatabase() {
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QTest::keyClick(&ew.w(), Qt::Key_F1);
     auto* help = ew.w().findChild<QDialog*>(QStringLiteral("frmHelp"));
     QVERIFY(help && help->isVisible());

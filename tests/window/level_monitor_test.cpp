@@ -3,8 +3,8 @@
 
 #include "editor/level_bar.h"
 #include "editor/level_monitor.h"
+#include "support/main_window_fixture.h"
 #include "support/window_controls.h"
-#include "window/editor_window_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -48,13 +48,13 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ControlPort> m_element;
-    std::unique_ptr<EditorWindow> m_ew;
+    std::unique_ptr<MainWindowFixture> m_ew;
 };
 
 void LevelMonitorTest::init() {
     m_element = std::make_unique<ControlPort>();
     QVERIFY(m_element->bind(kElementAddress));
-    m_ew = std::make_unique<EditorWindow>(
+    m_ew = std::make_unique<MainWindowFixture>(
         QStringLiteral("[001122334401]\nname=ENC\nip=127.0.0.42\nrole=1\n"));
     m_ew->w().strLocalNMSIPAddress = kLocalAddress;
     QVERIFY(m_ew->click(kEncoderMac));

@@ -1,5 +1,4 @@
-#include "support/fake_platform.h"
-#include "support/window_controls.h"
+#include "support/main_window_fixture.h"
 
 #include "protocol/core/element_commands.h"
 #include "protocol/nms_endpoint.h"
@@ -28,12 +27,14 @@ QByteArray datagramFrom127002(int length) {
     return bytes;
 }
 
-struct Fixture {
-    TestPlatform tp;
-    MainWindow w{tp.platform()};
+struct Fixture : MainWindowFixture {
+    MainWindow& w{open()};
     QUdpSocket element;
 
     Fixture() {
+        // The datagrams of these cases are no valid feedback records: their processing ends in
+        // its error box, which is not what they check.
+        tp.boxes().allow(QStringLiteral("An error occured while retrieving"));
         tp.writeDatabase(QString::fromLatin1(kDatabase));
         w.strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
         controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
@@ -180,12 +181,13 @@ void NmsEndpointTest::portHeldByAnotherProgramIsFatal_data() {
 
 void NmsEndpointTest::portHeldByAnotherProgramIsFatal() {
     QFETCH(int, code);
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.writeDatabase(QString::fromLatin1(kDatabase));
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress(QStringLiteral("127.0.0.1")), NMS_UDP_PORT,
                         QAbstractSocket::DontShareAddress));
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
     controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
     tp.boxes().expect(BoxAnswer::Ok);

@@ -1,7 +1,5 @@
 // The visible ping on cmdPing and the silent ping, with the echo answered by a fake.
-#include "support/fake_network.h"
-#include "support/fake_platform.h"
-#include "support/window_controls.h"
+#include "support/main_window_fixture.h"
 
 #include "shell/main_window.h"
 
@@ -18,14 +16,12 @@ const QColor kLightYellow(255, 255, 192);
 const QColor kGreen(0, 255, 0);
 const QColor kLightRed(255, 128, 128);
 
-struct Fixture {
-    TestPlatform tp;
-    FakeIcmp icmp;
-    std::unique_ptr<MainWindow> w;
+struct Fixture : MainWindowFixture {
+    MainWindow* w = nullptr;
 
     Fixture() {
         tp.setIcmp(&icmp);
-        w = std::make_unique<MainWindow>(tp.platform());
+        w = &open();
     }
     QPushButton* button() { return controlsOf(*w).cmdPing; }
     QColor colour() { return button()->palette().color(QPalette::Button); }

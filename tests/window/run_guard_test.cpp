@@ -1,8 +1,7 @@
 // While a run is in progress (a list rebuild letting queued events through, a feedback run
 // waiting for its MAC address), toolbar commands that would start another run are not taken:
 // such a nested run would wait for the outer one, which waits for it in turn.
-#include "support/fake_network.h"
-#include "support/fake_platform.h"
+#include "support/main_window_fixture.h"
 
 #include "shell/main_window.h"
 
@@ -45,7 +44,7 @@ private Q_SLOTS:
     // inside the running one; none is taken, and the rebuild completes.
     void commandsDuringARebuild() {
         QFETCH(int, button);
-        LoopbackNms nms;
+        MainWindowFixture nms(kLoopbackEndpoint);
         QVERIFY(nms.bound());
         nms.tp.writeDatabase(database());
         bool clicked = false;

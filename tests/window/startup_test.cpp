@@ -1,5 +1,4 @@
-#include "support/fake_platform.h"
-#include "support/window_controls.h"
+#include "support/main_window_fixture.h"
 
 #include "database/element_list.h"
 #include "protocol/nms_endpoint.h"
@@ -62,10 +61,11 @@ void StartupTest::captionAndBufferMaximumByEdition() {
     QFETCH(int, maximum);
     QFETCH(bool, gps);
     QFETCH(bool, lowLatency);
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.settings().setValue(QStringLiteral("EULA1"), QStringLiteral("1"));
     tp.boxes().expect(BoxAnswer::Ok); // the empty database
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.startUp(commandLine));
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(controlsOf(w).scrlBuffer->maximum(), maximum);
@@ -75,7 +75,8 @@ void StartupTest::captionAndBufferMaximumByEdition() {
 }
 
 void StartupTest::firstStartShowsNoticeThenMissingDatabase() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {0x7F000002u, 0x7F000001u};
     tp.boxes().expect(BoxAnswer::Ok);
     bool noticeSeen = false;
@@ -90,7 +91,7 @@ void StartupTest::firstStartShowsNoticeThenMissingDatabase() {
         storedWhileOpen = tp.settings().value(QStringLiteral("EULA1"), QString());
         notice->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
     });
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.startUp(QString()));
     QVERIFY(noticeSeen);
     QCOMPARE(storedWhileOpen, QStringLiteral("1"));
@@ -109,7 +110,8 @@ void StartupTest::firstStartShowsNoticeThenMissingDatabase() {
 }
 
 void StartupTest::noticeNotShownOnceAgreed() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.settings().setValue(QStringLiteral("EULA1"), QStringLiteral("1"));
     tp.writeDatabase(QString());
     tp.boxes().expect(BoxAnswer::Ok);
@@ -121,7 +123,7 @@ void StartupTest::noticeNotShownOnceAgreed() {
             notice->close();
         },
         500);
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(w.startUp(QString()));
     QTest::qWait(600);
     QVERIFY(!noticeSeen);
@@ -129,10 +131,11 @@ void StartupTest::noticeNotShownOnceAgreed() {
 }
 
 void StartupTest::secondInstanceIsRefused() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.instanceLock().otherInstanceRunning = true;
     tp.boxes().expect(BoxAnswer::Ok);
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(!w.startUp(QString()));
     QCOMPARE(tp.boxes().shown().size(), 1);
     const ShownBox& box = tp.boxes().shown().first();
@@ -145,12 +148,13 @@ void StartupTest::secondInstanceIsRefused() {
 }
 
 void StartupTest::unreadableAddressTableEndsTheProgram() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.settings().setValue(QStringLiteral("EULA1"), QStringLiteral("1"));
     tp.addressTable().failure = 122;
     tp.boxes().expect(BoxAnswer::Ok);
     tp.boxes().expect(BoxAnswer::Ok);
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     QVERIFY(!w.startUp(QString()));
     QVERIFY(tp.programExit().terminated());
     QCOMPARE(tp.boxes().texts().last(),
@@ -159,8 +163,8 @@ void StartupTest::unreadableAddressTableEndsTheProgram() {
 }
 
 void StartupTest::toolbarEntries() {
-    TestPlatform tp;
-    MainWindow w(tp.platform());
+    MainWindowFixture f;
+    MainWindow& w = f.open();
     const QStringList tips = {QString(),
                               QStringLiteral("Auto discover elements"),
                               QStringLiteral("Refresh list"),

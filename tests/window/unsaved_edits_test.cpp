@@ -1,9 +1,7 @@
 // The quiet sign that the form holds edits the stored element does not have: set by an edit,
 // gone when the edit is undone, after a new selection, a refresh or a confirmed save; kept
 // when the element does not confirm the edit.
-#include "support/fake_network.h"
-#include "support/fake_platform.h"
-#include "support/window_controls.h"
+#include "support/main_window_fixture.h"
 
 #include "shell/main_window.h"
 #include "shell/unsaved_edits.h"
@@ -166,7 +164,7 @@ void UnsavedEditsTest::confirmedSaveClearsMismatchKeeps() {
     f.nms.tp.boxes().expect(BoxAnswer::Ok);
     f.element.sendFeedback();
     QTRY_COMPARE_WITH_TIMEOUT(f.nms.tp.boxes().shown().size(), 1, 3000);
-    QTest::qWait(50);
+    QTRY_VERIFY(!f.nms.w().runInProgress());
     QCOMPARE(markedWhileBoxOpen, marked);
     QCOMPARE(markerShown(f.nms.w()), marked);
     QCOMPARE(f.nms.tp.boxes().unexpected(), 0);

@@ -1,7 +1,6 @@
 // Remote MAC retrieval: one ARP resolution (ResolveRemoteMac) and the frmWaiting loop of silent
 // pings and ARP attempts.
-#include "support/fake_network.h"
-#include "support/fake_platform.h"
+#include "support/main_window_fixture.h"
 
 #include "diagnostics/remote_mac.h"
 #include "diagnostics/waiting_window.h"
@@ -19,16 +18,13 @@ Q_DECLARE_METATYPE(kestrova::testing::FakeArp::Answer)
 
 namespace {
 
-struct Fixture {
-    TestPlatform tp;
-    FakeIcmp icmp;
-    FakeArp arp;
-    std::unique_ptr<MainWindow> w;
+struct Fixture : MainWindowFixture {
+    MainWindow* w = nullptr;
 
     Fixture() {
         tp.setIcmp(&icmp);
         tp.setArp(&arp);
-        w = std::make_unique<MainWindow>(tp.platform());
+        w = &open();
     }
 
     // The wait as the feedback processing runs it (tick limit 20); its result and the tick count
@@ -36,8 +32,8 @@ struct Fixture {
     std::optional<QString> wait(const QString& address, bool fastTicks,
                                 quint8* countAfter = nullptr) {
         if (fastTicks) {
-            whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* window) {
-                window->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
+            whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* modal) {
+                modal->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
             });
         }
         WaitingWindow waiting(*w, address, 20);
@@ -52,7 +48,7 @@ struct Fixture {
     std::optional<QString> resolve(const QString& address) {
         std::optional<QString> result;
         bool done = false;
-        ResolveRemoteMac(arp, address, QStringLiteral(":"), kArpWaitMs, w.get(),
+        ResolveRemoteMac(arp, address, QStringLiteral(":"), kArpWaitMs, w,
                          [&](const std::optional<QString>& mac) {
                              result = mac;
                              done = true;

@@ -5,7 +5,7 @@
 
 #include "diagnostics/adjust_window.h"
 #include "diagnostics/statistics_window.h"
-#include "window/editor_window_fixture.h"
+#include "support/main_window_fixture.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -52,7 +52,7 @@ void WindowSizeTest::minimumSizeFitsTheLaptopScreen_data() {
 
 void WindowSizeTest::minimumSizeFitsTheLaptopScreen() {
     QFETCH(QString, selected);
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QCOMPARE(ew.w().devicePixelRatio(), 1.5);
     if (!selected.isEmpty()) {
         QVERIFY(ew.click(selected));
@@ -88,7 +88,7 @@ void WindowSizeTest::roleSwitchKeepsTheWidth_data() {
 void WindowSizeTest::roleSwitchKeepsTheWidth() {
     QFETCH(QStringList, selections);
     QFETCH(bool, atMinimum);
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     ew.w().resize(atMinimum ? QSize(1, 1) : ew.w().sizeHint());
     QTest::qWait(20);
     const int width = ew.w().width();
@@ -102,7 +102,7 @@ void WindowSizeTest::roleSwitchKeepsTheWidth() {
 }
 
 void WindowSizeTest::extraRoomGoesToTheFormAndDiagnostics() {
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QVERIFY(ew.click(kSampleDecoder));
     ew.w().resize(1, 1);
     QTest::qWait(20);
@@ -140,9 +140,10 @@ void WindowSizeTest::placementRestoredOnlyWhereItFits() {
     QFETCH(QString, stored);
     QFETCH(bool, restored);
     QFETCH(bool, maximized);
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     tp.settings().setValue(kPlacementKey, stored);
-    MainWindow w(tp.platform());
+    MainWindow& w = f.open();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (restored && !maximized) {
@@ -157,17 +158,19 @@ void WindowSizeTest::placementRestoredOnlyWhereItFits() {
 }
 
 void WindowSizeTest::placementKeptAtClose() {
-    TestPlatform tp;
+    MainWindowFixture f;
+    TestPlatform& tp = f.tp;
     {
-        MainWindow w(tp.platform());
+        MainWindow& w = f.open();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.setGeometry(12, 24, 870, 450);
         QTest::qWait(20);
         w.close();
+        f.window.reset();
     }
     QCOMPARE(tp.settings().value(kPlacementKey, QString()), QStringLiteral("12,24,870,450,0"));
-    MainWindow again(tp.platform());
+    MainWindow& again = f.open();
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.geometry(), QRect(12, 24, 870, 450));
@@ -203,7 +206,7 @@ void WindowSizeTest::diagnosticsWindowsFitTheLaptopScreen() {
 // For a person to look at: <temp>/main-window-1.5x.png, the decoder shown at the minimum size
 // and with an unsaved edit.
 void WindowSizeTest::screenshot() {
-    EditorWindow ew(kSampleDatabase);
+    MainWindowFixture ew(kSampleDatabase);
     QVERIFY(ew.click(kSampleDecoder));
     ew.w().resize(1, 1);
     ew.c().txtElementName->setText(QStringLiteral("SITE DEC 2"));
