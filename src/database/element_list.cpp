@@ -2,8 +2,8 @@
 
 #include "database/core/ini_store.h"
 #include "database/core/mac_text.h"
-#include "editor/level_bar.h"
-#include "editor/stored_number.h"
+#include "diagnostics/level_bar.h"
+#include "text/stored_number.h"
 #include "platform/file_system.h"
 #include "shell/main_window.h"
 

@@ -1,7 +1,7 @@
 #include "diagnostics/ping_button.h"
 
 #include "diagnostics/core/ping_status.h"
-#include "diagnostics/icmp_echo_once.h"
+#include "protocol/icmp_echo_once.h"
 #include "editor/core/text_helpers.h"
 #include "shell/main_window.h"
 

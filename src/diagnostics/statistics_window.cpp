@@ -2,8 +2,8 @@
 
 #include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_window_link.h"
-#include "diagnostics/diagnostics_window_text.h"
-#include "editor/stored_number.h"
+#include "text/diagnostics_window_text.h"
+#include "text/stored_number.h"
 #include "platform/message_boxes.h"
 #include "platform/program_exit.h"
 #include "shell/main_window.h"

@@ -1,7 +1,7 @@
 #include "editor/audio_controls.h"
 
 #include "editor/core/display_formulas.h"
-#include "editor/number_text.h"
+#include "text/number_text.h"
 #include "protocol/aux_commands.h"
 #include "shell/main_window.h"
 

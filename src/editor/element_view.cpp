@@ -4,8 +4,8 @@
 #include "database/core/mac_text.h"
 #include "editor/address_fields.h"
 #include "editor/audio_controls.h"
-#include "editor/level_bar.h"
-#include "editor/stored_number.h"
+#include "diagnostics/level_bar.h"
+#include "text/stored_number.h"
 #include "platform/eight_bit_text.h"
 #include "shell/main_window.h"
 

@@ -2,8 +2,8 @@
 
 #include "database/core/ini_store.h"
 #include "database/core/mac_text.h"
-#include "diagnostics/remote_mac.h"
-#include "diagnostics/waiting_window.h"
+#include "protocol/remote_mac.h"
+#include "protocol/waiting_window.h"
 #include "editor/core/text_helpers.h"
 #include "editor/element_view.h"
 #include "platform/arp_resolver.h"

@@ -8,7 +8,7 @@
 #include "diagnostics/ping_button.h"
 #include "diagnostics/statistics_window.h"
 #include "editor/element_view.h"
-#include "editor/level_monitor.h"
+#include "diagnostics/level_monitor.h"
 #include "platform/eight_bit_text.h"
 #include "platform/instance_lock.h"
 #include "platform/program_exit.h"
@@ -18,7 +18,7 @@
 #include "protocol/nms_endpoint.h"
 #include "shell/disclaimer_window.h"
 #include "shell/edition.h"
-#include "shell/interface_selection.h"
+#include "editor/interface_selection.h"
 
 #include <QAction>
 #include <QCloseEvent>

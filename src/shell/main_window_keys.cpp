@@ -4,7 +4,7 @@
 #include "shell/help_window.h"
 #include "shell/keys.h"
 #include "shell/main_window.h"
-#include "shell/unsaved_edits.h"
+#include "editor/unsaved_edits.h"
 
 #include <QAction>
 #include <QCheckBox>

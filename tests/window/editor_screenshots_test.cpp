@@ -1,7 +1,7 @@
 // Renders the main window with an encoder, a decoder and an element of unknown role selected,
 // to <temp>/editor-<role>.png, for a person to look at; checks only that the pictures exist.
 
-#include "editor/level_monitor.h"
+#include "diagnostics/level_monitor.h"
 #include "window/editor_window_fixture.h"
 
 #include <QDir>

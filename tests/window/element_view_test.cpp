@@ -3,7 +3,7 @@
 #include "database/core/ini_store.h"
 #include "window/editor_window_fixture.h"
 
-#include "editor/level_bar.h"
+#include "diagnostics/level_bar.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 
 #include "protocol/core/element_commands.h"
 #include "protocol/nms_endpoint.h"
-#include "shell/interface_selection.h"
+#include "editor/interface_selection.h"
 #include "shell/main_window.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The audio level monitor: polling while switched on, and each level report turned into the bar
 // length and the dBFS reading.
 
-#include "editor/level_bar.h"
-#include "editor/level_monitor.h"
+#include "diagnostics/level_bar.h"
+#include "diagnostics/level_monitor.h"
 #include "support/window_controls.h"
 #include "window/editor_window_fixture.h"
 

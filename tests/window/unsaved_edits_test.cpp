@@ -6,7 +6,7 @@
 #include "support/window_controls.h"
 
 #include "shell/main_window.h"
-#include "shell/unsaved_edits.h"
+#include "editor/unsaved_edits.h"
 
 #include <QCheckBox>
 #include <QComboBox>

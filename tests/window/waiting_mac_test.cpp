@@ -3,8 +3,8 @@
 #include "support/fake_network.h"
 #include "support/fake_platform.h"
 
-#include "diagnostics/remote_mac.h"
-#include "diagnostics/waiting_window.h"
+#include "protocol/remote_mac.h"
+#include "protocol/waiting_window.h"
 #include "shell/main_window.h"
 
 #include <QElapsedTimer>

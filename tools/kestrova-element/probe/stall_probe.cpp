@@ -4,7 +4,7 @@
 // an element that answers nothing, (d) the discovery of every element of the bed. Runs inside
 // tools/netbed (element 2 a decoder); started by tools/bench-stall.
 
-#include "diagnostics/waiting_window.h"
+#include "protocol/waiting_window.h"
 #include "editor/element_view.h"
 #include "protocol/config_sender.h"
 #include "protocol/nms_endpoint.h"

@@ -1,7 +1,7 @@
-#include "diagnostics/remote_mac.h"
+#include "protocol/remote_mac.h"
 
 #include "diagnostics/core/ping_status.h"
-#include "diagnostics/icmp_echo_once.h"
+#include "protocol/icmp_echo_once.h"
 #include "platform/arp_resolver.h"
 
 #include <QTimer>

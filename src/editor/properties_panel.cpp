@@ -1,5 +1,5 @@
 // Builds frmMain's toolbar and its three framed panels.
-#include "editor/level_bar.h"
+#include "diagnostics/level_bar.h"
 #include "shell/main_window.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "diagnostics/waiting_window.h"
+#include "protocol/waiting_window.h"
 
-#include "diagnostics/remote_mac.h"
+#include "protocol/remote_mac.h"
 #include "platform/arp_resolver.h"
 #include "shell/main_window.h"
 

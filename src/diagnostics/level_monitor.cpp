@@ -1,8 +1,8 @@
-#include "editor/level_monitor.h"
+#include "diagnostics/level_monitor.h"
 
 #include "editor/core/level_report.h"
-#include "editor/level_bar.h"
-#include "editor/number_text.h"
+#include "diagnostics/level_bar.h"
+#include "text/number_text.h"
 #include "protocol/aux_commands.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"

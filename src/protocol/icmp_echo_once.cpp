@@ -1,4 +1,4 @@
-#include "diagnostics/icmp_echo_once.h"
+#include "protocol/icmp_echo_once.h"
 
 #include "protocol/core/sender_check.h"
 

@@ -1,4 +1,4 @@
-#include "shell/interface_selection.h"
+#include "editor/interface_selection.h"
 
 #include "platform/core/address_table.h"
 #include "platform/local_addresses.h"

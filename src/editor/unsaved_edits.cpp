@@ -1,4 +1,4 @@
-#include "shell/unsaved_edits.h"
+#include "editor/unsaved_edits.h"
 
 #include "editor/element_view.h"
 #include "protocol/feedback_processor.h"
