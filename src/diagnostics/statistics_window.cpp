@@ -2,11 +2,11 @@
 
 #include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_window_link.h"
+#include "platform/message_boxes.h"
+#include "platform/notices.h"
+#include "platform/program_exit.h"
 #include "text/diagnostics_window_text.h"
 #include "text/stored_number.h"
-#include "platform/message_boxes.h"
-#include "platform/program_exit.h"
-#include "shell/main_window.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -4,7 +4,9 @@
 
 namespace kestrova {
 
-class MainWindow;
+class NmsEndpoint;
+class Session;
+struct EditorControls;
 
 // Reactions of the panel's lists, check boxes and scroll bars: the texts beside the scroll bars,
 // the TX type's remote address, the live attenuation of a decoder, the buffer latency and the
@@ -13,7 +15,7 @@ class MainWindow;
 class AudioControls : public QObject {
     Q_OBJECT
 public:
-    explicit AudioControls(MainWindow& main);
+    AudioControls(EditorControls& controls, Session& session, NmsEndpoint& endpoint);
 
     void txTypeReaction();
     void attenuationReaction(int value);
@@ -33,7 +35,9 @@ protected:
 private:
     void showAttenuation(int value);
 
-    MainWindow& m_main;
+    EditorControls& m_controls;
+    Session& m_session;
+    NmsEndpoint& m_endpoint;
     int m_wheelUnits = 0; // wheel rotation not yet worth a whole step
 };
 

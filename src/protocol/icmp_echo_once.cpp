@@ -1,5 +1,7 @@
 #include "protocol/icmp_echo_once.h"
 
+#include "editor/core/text_helpers.h"
+#include "platform/notices.h"
 #include "protocol/core/sender_check.h"
 
 #include <QTimer>
@@ -25,6 +27,35 @@ void IcmpEchoOnce(IcmpEcho& icmp, const QString& address, QObject* context, Echo
         return;
     }
     icmp.echo(destination, kEchoTimeoutMs, context, std::move(done));
+}
+
+void reportSocketsFailed(const Notices& notices) {
+    notices.showMessage(BoxIcon::Critical,
+                        QStringLiteral("Windows Sockets not responding correctly."),
+                        QStringLiteral("Ping failed"));
+}
+
+void mySilentPing(IcmpEcho& icmp, const Notices& notices, const QString& address, QObject* context,
+                  std::function<void()> done) {
+    if (!Validate_IP(address.toStdString())) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    if (!icmp.startSocketLayer()) {
+        reportSocketsFailed(notices);
+        if (done) {
+            done();
+        }
+        return;
+    }
+    IcmpEchoOnce(icmp, address, context, [&icmp, done = std::move(done)](const EchoResult&) {
+        icmp.cleanSocketLayer();
+        if (done) {
+            done();
+        }
+    });
 }
 
 } // namespace kestrova

@@ -1,4 +1,6 @@
 #include "support/fake_network.h"
+#include "database/tree_view_panel.h"
+#include "session/session.h"
 #include "support/window_controls.h"
 
 #include "editor/element_view.h"
@@ -308,15 +310,15 @@ LoopbackNms::LoopbackNms() {
     tp.setArp(&arp);
     tp.platform().udp = &udp;
     window = std::make_unique<MainWindow>(tp.platform());
-    window->strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
-    m_bound = window->endpoint().rebind(window->strLocalNMSIPAddress);
+    window->session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
+    m_bound = window->endpoint().rebind(window->session().strLocalNMSIPAddress());
 }
 
 bool LoopbackNms::select(const QString& mac) {
     QTreeWidget* tree = controlsOf(*window).TreeView1;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
-            window->elementView().selectNode(tree->topLevelItem(i));
+            window->treeView().selectNode(tree->topLevelItem(i));
             return true;
         }
     }

@@ -3,6 +3,7 @@
 // A main window fed from a small nms.ini, shown offscreen, with helpers to click its tree and
 // read its controls by object name.
 
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
 #include "support/window_controls.h"
@@ -35,7 +36,7 @@ public:
     explicit EditorWindow(const QString& database) {
         tp.writeDatabase(database);
         window = std::make_unique<MainWindow>(tp.platform());
-        window->strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
+        window->session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
         window->Load_Config();
         window->show();
         QApplication::setActiveWindow(window.get());

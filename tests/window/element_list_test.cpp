@@ -1,3 +1,4 @@
+#include "session/session.h"
 #include "support/fake_platform.h"
 #include "support/window_controls.h"
 
@@ -213,7 +214,7 @@ void ElementListTest::refreshClearsTheView() {
     TestPlatform tp;
     tp.boxes().expect(BoxAnswer::Ok);
     MainWindow w(tp.platform());
-    controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+    w.session().select(QStringLiteral("00:1A:2B:3C:4D:5E"));
     w.Refresh_List();
     QCOMPARE(tp.boxes().texts().size(), 1);
     QCOMPARE(controlsOf(w).lblElementMAC->text(), QStringLiteral("-"));
@@ -225,7 +226,7 @@ void ElementListTest::declinedDiscoveryLeavesEverything() {
     tp.writeDatabase(QString::fromLatin1(kTwoElements));
     MainWindow w(tp.platform());
     w.Load_Config();
-    controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+    w.session().select(QStringLiteral("00:1A:2B:3C:4D:5E"));
     tp.boxes().expect(BoxAnswer::No);
     w.Auto_Discover();
     QCOMPARE(tp.boxes().shown().size(), 1);

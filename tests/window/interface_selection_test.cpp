@@ -1,9 +1,11 @@
+#include "editor/properties_panel.h"
+#include "session/session.h"
 #include "support/fake_platform.h"
 #include "support/window_controls.h"
 
+#include "editor/interface_selection.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/nms_endpoint.h"
-#include "editor/interface_selection.h"
 #include "shell/main_window.h"
 
 #include <QComboBox>
@@ -102,7 +104,7 @@ void InterfaceSelectionTest::listsAddressesInNumericOrder() {
     TestPlatform tp;
     tp.addressTable().addresses = {kLoopback10, kLoopback2, kLoopback1};
     MainWindow w(tp.platform());
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(entries(controlsOf(w).cmbNMSIPAddr),
              (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.10"}));
 }
@@ -112,8 +114,8 @@ void InterfaceSelectionTest::storedAddressPresentIsSelectedWithoutStoring() {
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     tp.settings().setValue(QStringLiteral("NMS IP Address"), QStringLiteral("127.0.0.2"));
     MainWindow w(tp.platform());
-    w.strLocalNMSIPAddress = QStringLiteral("127.0.0.2");
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    w.session().setLocalNMSIPAddress(QStringLiteral("127.0.0.2"));
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.2"));
     // The selection changed nothing, so it did not bind: start-up binds afterwards.
     QVERIFY(!w.endpoint().udpClient().isOpen());
@@ -124,12 +126,12 @@ void InterfaceSelectionTest::storedAddressMissingSelectsTheFirst() {
     tp.addressTable().addresses = {kLoopback2, kLoopback1};
     tp.settings().setValue(QStringLiteral("NMS IP Address"), QStringLiteral("192.0.2.7"));
     MainWindow w(tp.platform());
-    w.strLocalNMSIPAddress = QStringLiteral("192.0.2.7");
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    w.session().setLocalNMSIPAddress(QStringLiteral("192.0.2.7"));
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.1"));
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.1"));
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.1"));
     QVERIFY(held(QStringLiteral("127.0.0.1")));
 }
 
@@ -137,14 +139,14 @@ void InterfaceSelectionTest::operatorChoosesAnotherAddress() {
     TestPlatform tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     MainWindow w(tp.platform());
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QVERIFY(held(QStringLiteral("127.0.0.1")));
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     list->setCurrentIndex(1);
     Q_EMIT list->activated(1);
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.2"));
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.2"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.2"));
     QCOMPARE(w.endpoint().udpClient().localPort(), NMS_UDP_PORT);
     QVERIFY(held(QStringLiteral("127.0.0.2")));
     QVERIFY(!held(QStringLiteral("127.0.0.1")));
@@ -154,7 +156,7 @@ void InterfaceSelectionTest::operatorChoosesTheStoredAddressAgain() {
     TestPlatform tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     MainWindow w(tp.platform());
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     w.endpoint().close();
     Q_EMIT controlsOf(w).cmbNMSIPAddr->activated(0);
     // Nothing happens: not even a bind.
@@ -165,7 +167,7 @@ void InterfaceSelectionTest::failedRebindKeepsThePreviousAddress() {
     TestPlatform tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     MainWindow w(tp.platform());
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress(QStringLiteral("127.0.0.2")), NMS_UDP_PORT,
                         QAbstractSocket::DontShareAddress));
@@ -179,7 +181,7 @@ void InterfaceSelectionTest::failedRebindKeepsThePreviousAddress() {
     QCOMPARE(tp.boxes().shown().first().icon, BoxIcon::Critical);
     QVERIFY(!tp.programExit().terminated());
     QCOMPARE(list->currentText(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.1"));
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.1"));
     QVERIFY(held(QStringLiteral("127.0.0.1")));
@@ -214,13 +216,13 @@ void InterfaceSelectionTest::initialSelection() {
     MainWindow w(tp.platform());
     if (!stored.isEmpty()) {
         tp.settings().setValue(QStringLiteral("NMS IP Address"), stored);
-        w.strLocalNMSIPAddress = stored;
+        w.session().setLocalNMSIPAddress(stored);
     }
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     QCOMPARE(list->count(), static_cast<int>(addresses.size()));
     QCOMPARE(list->currentText(), selected);
-    QCOMPARE(w.strLocalNMSIPAddress, selected);
+    QCOMPARE(w.session().strLocalNMSIPAddress(), selected);
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()), selected);
     QCOMPARE(tp.boxes().shown().size(), 0);
 }
@@ -232,7 +234,7 @@ void InterfaceSelectionTest::moreAddressesThanTheClassicTableAreAllListed() {
         tp.addressTable().addresses.push_back(kLoopback1 - 1 + i);
     }
     MainWindow w(tp.platform());
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     QCOMPARE(list->count(), 40);
     QCOMPARE(list->itemText(39), QStringLiteral("127.0.0.40"));
@@ -253,7 +255,7 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
     RefusingUdpFactory udp(*tp.platform().udp);
     tp.platform().udp = &udp;
     MainWindow w(tp.platform());
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QVERIFY(w.endpoint().udpClient().isOpen());
 
     // Another program takes port 2976 at both addresses while the operator chooses the second.
@@ -269,7 +271,7 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
                          "or discovery binds the port again; a command that cannot bind it ends "
                          "the program."});
     QVERIFY(!tp.programExit().terminated());
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.1"));
     QCOMPARE(list->currentText(), QStringLiteral("127.0.0.1"));
 
     // The next send binds again: it works once the port is free, else it says why it ends.
@@ -301,7 +303,7 @@ void InterfaceSelectionTest::discoveryWithoutABoundEndpointKeepsTheDatabase() {
     tp.platform().udp = &udp;
     MainWindow w(tp.platform());
     w.Load_Config();
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     udp.refused = QStringList{"127.0.0.1", "127.0.0.2"};
     tp.boxes().expect(BoxAnswer::Ok);
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
@@ -318,7 +320,7 @@ void InterfaceSelectionTest::discoveryWithoutABoundEndpointKeepsTheDatabase() {
         QStringLiteral("102 - Unable to use UDP port 2976: The bound address is already in use"));
     QCOMPARE(tp.readDatabase(), database);
     QCOMPARE(controlsOf(w).TreeView1->topLevelItemCount(), 1);
-    QVERIFY(!w.AutoDiscoverAwaiting);
+    QVERIFY(!w.session().AutoDiscoverAwaiting());
     QVERIFY(!tp.programExit().terminated());
     QCOMPARE(tp.boxes().unexpected(), 0);
 }

@@ -1,6 +1,7 @@
 // While a run is in progress (a list rebuild letting queued events through, a feedback run
 // waiting for its MAC address), toolbar commands that would start another run are not taken:
 // such a nested run would wait for the outer one, which waits for it in turn.
+#include "session/session.h"
 #include "support/fake_network.h"
 #include "support/fake_platform.h"
 
@@ -55,7 +56,7 @@ private Q_SLOTS:
         });
         nms.w().Load_Config();
         QVERIFY(clicked);
-        QVERIFY(!nms.w().AutoDiscoverAwaiting);
+        QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
         QCOMPARE(nms.tp.boxes().shown().size(), 0);
         QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 5);
         // Once the rebuild is over, the same command is taken again.

@@ -1,12 +1,13 @@
 // The quiet sign that the form holds edits the stored element does not have: set by an edit,
 // gone when the edit is undone, after a new selection, a refresh or a confirmed save; kept
 // when the element does not confirm the edit.
+#include "editor/properties_panel.h"
 #include "support/fake_network.h"
 #include "support/fake_platform.h"
 #include "support/window_controls.h"
 
-#include "shell/main_window.h"
 #include "editor/unsaved_edits.h"
+#include "shell/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +63,8 @@ QString controlValue(MainWindow& w, const QString& name) {
 
 bool markerShown(MainWindow& w) {
     const auto* marker = w.findChild<QLabel*>(QStringLiteral("lblUnsavedEdits"));
-    return marker && marker->isVisibleTo(controlsOf(w).frmProperties) && w.unsavedEdits().isShown();
+    return marker && marker->isVisibleTo(controlsOf(w).frmProperties) &&
+           w.properties().unsavedEdits().isShown();
 }
 
 } // namespace

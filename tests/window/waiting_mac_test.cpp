@@ -40,7 +40,7 @@ struct Fixture {
                 window->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
             });
         }
-        WaitingWindow waiting(*w, address, 20);
+        WaitingWindow waiting(w->platform(), w->notices(), address, 20);
         const std::optional<QString> mac = waiting.run();
         if (countAfter) {
             *countAfter = waiting.tickCount();
@@ -134,7 +134,7 @@ void WaitingMacTest::zeroAddressAsksNobody() {
 
 void WaitingMacTest::windowLooksAsDescribed() {
     Fixture f;
-    WaitingWindow waiting(*f.w, QStringLiteral("127.0.0.2"), 20);
+    WaitingWindow waiting(f.w->platform(), f.w->notices(), QStringLiteral("127.0.0.2"), 20);
     QCOMPARE(waiting.objectName(), QStringLiteral("frmWaiting"));
     QCOMPARE(waiting.windowTitle(), QStringLiteral("Waiting remote response..."));
     auto* label = waiting.findChild<QLabel*>(QStringLiteral("lblWaitTimeout"));
