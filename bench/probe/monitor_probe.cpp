@@ -3,10 +3,13 @@
 // time from /proc. Runs inside tools/netbed; started by tools/bench-monitoring.
 
 #include "database/core/mac_text.h"
+#include "database/tree_view_panel.h"
 #include "editor/element_view.h"
 #include "protocol/nms_endpoint.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,14 +58,14 @@ int main(int argc, char** argv) {
             .arg(QString::fromStdString(kestrova::Encode_MAC(encoderMac.toStdString())),
                  encoderIp));
     kestrova::MainWindow w(tp.platform());
-    w.strLocalNMSIPAddress = nmsIp;
+    w.session().setLocalNMSIPAddress(nmsIp);
     if (!w.endpoint().rebind(nmsIp)) {
         std::fprintf(stderr, "monitor-probe: cannot bind %s:2976\n", qPrintable(nmsIp));
         return 1;
     }
     w.show();
     w.Load_Config();
-    w.elementView().selectNode(w.controls().TreeView1->topLevelItem(0));
+    w.treeView().selectNode(controlsOf(w).TreeView1->topLevelItem(0));
     // Each level report, once the monitor has shown it; counting needs no timer of its own,
     // whose wake-ups would be counted as the program's.
     int readings = 0;
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
             return;
         }
         ++reports;
-        last = w.controls().lblVolume->text();
+        last = controlsOf(w).lblVolume->text();
         if (last != QStringLiteral("-oodBFS")) {
             ++readings;
         }
@@ -84,7 +87,7 @@ int main(int argc, char** argv) {
     const double idleBefore = cpuSeconds();
     runFor(2000);
     const double idleShare = 100.0 * (cpuSeconds() - idleBefore) / 2.0;
-    w.controls().toolbarButton[6]->trigger();
+    controlsOf(w).toolbarButton[6]->trigger();
     runFor(500); // settle: first replies, neighbour resolved
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuBefore;
     counting = false;
     const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
-    w.controls().toolbarButton[7]->trigger();
+    controlsOf(w).toolbarButton[7]->trigger();
     std::printf("monitoring %.1f s at 50 ms: CPU %.3f s = %.2f%% of one core (idle window: "
                 "%.2f%%); last reading %s; %d of %d level reports showed a level (%d polls due)\n",
                 wall, cpu, 100.0 * cpu / wall, idleShare, qPrintable(last), readings, reports,

@@ -6,10 +6,10 @@
 #include "cli/udp_session.h"
 
 #include "editor/core/level_report.h"
-#include "editor/number_text.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
+#include "text/number_text.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -187,7 +187,8 @@ int runSet(const QStringList& arguments) {
         reportError(element->label(), fromEightBit(*failure) + QStringLiteral(" Cannot save."));
         return Failed;
     }
-    const ConfigForm form = chooseConfigForm(config.elementType, read("ver", "2.0"));
+    const ConfigForm form =
+        chooseConfigForm(roleFromCaption(config.elementType), read("ver", "2.0"));
     const std::vector<std::uint8_t> command = buildConfigCommand(form, view);
     if (parser.isSet(QStringLiteral("dry-run"))) {
         QTextStream(stdout) << hexText(command) << Qt::endl;
@@ -264,7 +265,7 @@ int runSet(const QStringList& arguments) {
         }
     }
     if (outcome.mismatch || writeFailed) {
-        if (outcome.elementType == "UNKNOWN") {
+        if (outcome.role == Role::Unknown) {
             reportError(element->label(), QStringLiteral("the element reports no known role"));
         }
         return Failed;

@@ -6,9 +6,9 @@
 #include "cli/output_format.h"
 #include "cli/udp_session.h"
 
-#include "diagnostics/diagnostics_window_text.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/element_commands.h"
+#include "text/diagnostics_window_text.h"
 
 #include <QTextStream>
 

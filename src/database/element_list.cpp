@@ -1,14 +1,17 @@
 #include "database/element_list.h"
 
+#include "database/core/element_role.h"
 #include "database/core/ini_store.h"
 #include "database/core/mac_text.h"
-#include "editor/level_bar.h"
-#include "editor/stored_number.h"
+#include "database/tree_view_controls.h"
 #include "platform/file_system.h"
-#include "shell/main_window.h"
+#include "platform/notices.h"
+#include "session/session.h"
+#include "text/stored_number.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QIcon>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -16,13 +19,21 @@
 namespace kestrova {
 
 void ElementList::emptyList() {
-    MainControls& c = m_main.controls();
+    TreeViewControls& c = m_controls;
     c.lstHidden->clear();
     c.TreeView1->clear();
     c.cmbEncoders->clear();
     c.cmbEncoders->addItem(QStringLiteral("<None>"));
-    c.VUMeter->setBarTwips(0);
-    m_main.setFrameCaption(0);
+    m_emptied();
+    setFrameCaption(0);
+}
+
+void ElementList::setFrameCaption(int nodeCount) {
+    m_controls.frmTreeView->setTitle(QStringLiteral("Select element: (%1 items)").arg(nodeCount));
+}
+
+int ElementList::elementCount() const {
+    return m_controls.lstHidden->count();
 }
 
 void ElementList::Load_Config() {
@@ -33,16 +44,16 @@ void ElementList::Load_Config() {
         return;
     }
     m_running = true;
-    MainControls& c = m_main.controls();
-    const std::string path = m_main.databasePath();
+    TreeViewControls& c = m_controls;
+    const std::string path = m_session.store().path();
     do {
         m_restart = false;
         emptyList();
-        if (!m_main.platform().files->exists(m_main.platform().databasePath)) {
-            m_main.showMessage(BoxIcon::Information,
-                               QStringLiteral("Local database is empty.\rPlease click 'Auto "
-                                              "Discover' icon to probe the network."),
-                               QStringLiteral("Information"));
+        if (!m_platform.files->exists(m_session.store().databasePath())) {
+            m_notices.showMessage(BoxIcon::Information,
+                                  QStringLiteral("Local database is empty.\rPlease click 'Auto "
+                                                 "Discover' icon to probe the network."),
+                                  QStringLiteral("Information"));
             continue; // to the restart test: a rebuild asked for meanwhile runs now
         }
         std::vector<std::string> sections;
@@ -51,10 +62,10 @@ void ElementList::Load_Config() {
             c.lstHidden->addItem(QString::fromLatin1(section));
         }
         if (sections.empty()) {
-            m_main.showMessage(BoxIcon::Information,
-                               QStringLiteral("Local database is empty.\rPlease click the 'Auto "
-                                              "Discover' icon to probe the network."),
-                               QStringLiteral("Information"));
+            m_notices.showMessage(BoxIcon::Information,
+                                  QStringLiteral("Local database is empty.\rPlease click the 'Auto "
+                                                 "Discover' icon to probe the network."),
+                                  QStringLiteral("Information"));
             continue; // to the restart test: a rebuild asked for meanwhile runs now
         }
         for (const std::string& section : sections) {
@@ -62,9 +73,8 @@ void ElementList::Load_Config() {
             if (m_restart) {
                 break;
             }
-            const std::optional<double> role =
-                storedNumber(QString::fromLatin1(ReadFromINI(section, "role", path, "")));
-            const bool encoder = role == 1.0;
+            const bool encoder = roleFromNumber(storedNumber(QString::fromLatin1(
+                                     ReadFromINI(section, "role", path, "")))) == Role::Encoder;
             const QString key = QString::fromLatin1(Decode_MAC(section));
             const QString name = QString::fromLatin1(ReadFromINI(section, "name", path, ""));
             const QString text = name + QStringLiteral(" [") + key + QStringLiteral("]");
@@ -78,7 +88,7 @@ void ElementList::Load_Config() {
             }
         }
     } while (m_restart);
-    m_main.setFrameCaption(c.TreeView1->topLevelItemCount());
+    setFrameCaption(c.TreeView1->topLevelItemCount());
     m_running = false;
 }
 

@@ -4,13 +4,13 @@
 #include "database/paging_progress.h"
 #include "eventlog/event_record.h"
 #include "platform/file_system.h"
+#include "platform/notices.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/feedback_processor.h"
 #include "protocol/nms_endpoint.h"
-#include "shell/main_window.h"
+#include "session/session.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
@@ -18,7 +18,10 @@
 
 namespace kestrova {
 
-PagingWindow::PagingWindow(MainWindow& main) : QDialog(&main), m_main(main) {
+PagingWindow::PagingWindow(const Platform& platform, Session& session, const Notices& notices,
+                           NmsEndpoint& endpoint, FeedbackProcessor& feedback, ElementList& list)
+    : QDialog(notices.window()), m_platform(platform), m_session(session), m_notices(notices),
+      m_endpoint(endpoint), m_feedback(feedback), m_list(list) {
     setObjectName(QStringLiteral("frmPaging"));
     setWindowTitle(QStringLiteral("Paging network..."));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -36,7 +39,7 @@ PagingWindow::PagingWindow(MainWindow& main) : QDialog(&main), m_main(main) {
     connect(m_timer, &QTimer::timeout, this, &PagingWindow::timerSteps);
     m_progress = new PagingProgress(m_timer->interval(), this);
     layout->addWidget(m_progress);
-    connect(&m_main.feedbackProcessor(), &FeedbackProcessor::discoveredRecordStored, m_progress,
+    connect(&m_feedback, &FeedbackProcessor::discoveredRecordStored, m_progress,
             &PagingProgress::recordStored);
 }
 
@@ -44,24 +47,24 @@ void PagingWindow::run() {
     show();
     if (!openingSteps()) {
         hide();
-        m_main.Load_Config();
+        m_list.Load_Config();
         return;
     }
     exec();
 }
 
 bool PagingWindow::renewDatabase() {
-    FileSystem& files = *m_main.platform().files;
-    const QString& path = m_main.platform().databasePath;
+    FileSystem& files = *m_platform.files;
+    const QString& path = m_session.store().databasePath();
     QString reason;
     if (files.exists(path) && !files.remove(path, &reason)) {
-        m_main.showMessage(
+        m_notices.showMessage(
             BoxIcon::Critical,
             QStringLiteral("Cannot delete the local database %1:\r%2").arg(path, reason));
         return false;
     }
     if (!files.createEmpty(path, &reason)) {
-        m_main.showMessage(
+        m_notices.showMessage(
             BoxIcon::Critical,
             QStringLiteral("Cannot create the local database %1:\r%2").arg(path, reason));
         return false;
@@ -72,19 +75,18 @@ bool PagingWindow::renewDatabase() {
 bool PagingWindow::endpointBound() {
     // Closed only after an interface choice that could be bound at neither address: without it
     // no answer could be heard, so the database is kept.
-    NmsEndpoint& endpoint = m_main.endpoint();
-    if (endpoint.udpClient().isOpen() || endpoint.rebind(m_main.strLocalNMSIPAddress)) {
+    NmsEndpoint& endpoint = m_endpoint;
+    if (endpoint.udpClient().isOpen() || endpoint.rebind(m_session.strLocalNMSIPAddress())) {
         return true;
     }
-    m_main.showMessage(BoxIcon::Critical,
-                       NmsEndpoint::fatalText(102) + endpoint.udpClient().errorString());
+    m_notices.showMessage(BoxIcon::Critical,
+                          NmsEndpoint::fatalText(102) + endpoint.udpClient().errorString());
     return false;
 }
 
 bool PagingWindow::openingSteps() {
-    // No level polling while the list is empty and the database renewed.
-    m_main.controls().chkGetVolume->setChecked(false);
-    m_main.elementList().emptyList();
+    // Level polling already ended with the cleared element view.
+    m_list.emptyList();
     if (!endpointBound()) {
         return false;
     }
@@ -93,7 +95,7 @@ bool PagingWindow::openingSteps() {
         return false;
     }
     // The endpoint's destination is borrowed for the broadcast and given back at the end.
-    UdpEndpoint& udp = m_main.endpoint().udpClient();
+    UdpEndpoint& udp = m_endpoint.udpClient();
     m_savedRemotePort = udp.remotePort();
     m_savedRemoteHost = udp.remoteHost();
     udp.setRemotePort(PAGING_UDP_PORT);
@@ -102,11 +104,11 @@ bool PagingWindow::openingSteps() {
     m_timer->start();
     m_progress->start();
     m_waiting = true;
-    m_main.AutoDiscoverAwaiting = true;
+    m_session.setAutoDiscoverAwaiting(true);
     // A request that cannot leave (no usable interface) is no reason to stop: the wait simply
     // collects no answers and the empty database is reported at its end.
     udp.send(QByteArray(kPagingRequest.data(), static_cast<qsizetype>(kPagingRequest.size())));
-    logEvent(m_main.platform(), QStringLiteral("Discovery started: paging request broadcast"));
+    logEvent(m_platform, QStringLiteral("Discovery started: paging request broadcast"));
     return true;
 }
 
@@ -118,21 +120,21 @@ void PagingWindow::timerSteps() {
     m_progress->stop();
     // An answer still being handled (its message box open) may have others queued behind it:
     // they are answers to this paging request, so the list is rebuilt once they are stored.
-    if (m_main.feedbackProcessor().isBusy()) {
+    if (m_feedback.isBusy()) {
         QTimer::singleShot(50, this, &PagingWindow::timerSteps);
         return;
     }
     m_waiting = false;
-    UdpEndpoint& udp = m_main.endpoint().udpClient();
+    UdpEndpoint& udp = m_endpoint.udpClient();
     udp.setRemotePort(m_savedRemotePort);
     udp.setRemoteHost(m_savedRemoteHost);
-    m_main.AutoDiscoverAwaiting = false;
+    m_session.setAutoDiscoverAwaiting(false);
     // The records stored during the wait reach the disk before they are listed: one flush for
     // the whole discovery, not one per record.
-    m_main.platform().files->flush(m_main.platform().databasePath);
-    m_main.Load_Config();
-    logEvent(m_main.platform(), QStringLiteral("Discovery ended: %1 elements found")
-                                    .arg(m_main.controls().lstHidden->count()));
+    m_platform.files->flush(m_session.store().databasePath());
+    m_list.Load_Config();
+    logEvent(m_platform,
+             QStringLiteral("Discovery ended: %1 elements found").arg(m_list.elementCount()));
     accept();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -7,14 +9,19 @@ class QTimer;
 
 namespace kestrova {
 
-class MainWindow;
+class ElementList;
+class FeedbackProcessor;
+class NmsEndpoint;
+class Notices;
 class PagingProgress;
+class Session;
 
 // frmPaging: empties the database, broadcasts the paging request and collects answers for 3 s.
 class PagingWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit PagingWindow(MainWindow& main);
+    PagingWindow(const Platform& platform, Session& session, const Notices& notices,
+                 NmsEndpoint& endpoint, FeedbackProcessor& feedback, ElementList& list);
     // Shows the window modally; returns when the wait is over and the list rebuilt.
     void run();
 
@@ -29,7 +36,12 @@ private:
     bool renewDatabase();
     void timerSteps();
 
-    MainWindow& m_main;
+    Platform m_platform;
+    Session& m_session;
+    const Notices& m_notices;
+    NmsEndpoint& m_endpoint;
+    FeedbackProcessor& m_feedback;
+    ElementList& m_list;
     QTimer* m_timer = nullptr;
     PagingProgress* m_progress = nullptr;
     bool m_waiting = false;

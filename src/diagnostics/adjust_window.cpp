@@ -2,13 +2,13 @@
 
 #include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_window_link.h"
-#include "diagnostics/diagnostics_window_text.h"
-#include "editor/stored_number.h"
 #include "eventlog/event_record.h"
 #include "platform/message_boxes.h"
+#include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "platform/user_settings.h"
-#include "shell/main_window.h"
+#include "text/diagnostics_window_text.h"
+#include "text/stored_number.h"
 
 #include <QCheckBox>
 #include <QLabel>

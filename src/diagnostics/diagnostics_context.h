@@ -8,13 +8,18 @@
 
 namespace kestrova {
 
-// What the two diagnostics windows take from the main window when they open. The selection
+class Session;
+
+// What the two diagnostics windows take from the session when they open. The selection
 // cannot change while they are open (they are modal).
 struct DiagnosticsContext {
     Platform platform;
-    std::string section;  // Encode_MAC of lblElementMAC
+    std::string section;  // the selected element's section
     QString elementType;  // caption of lblElementType
     QString localAddress; // strLocalNMSIPAddress
 };
+
+// The context of the session's selection.
+DiagnosticsContext diagnosticsContext(const Platform& platform, const Session& session);
 
 } // namespace kestrova

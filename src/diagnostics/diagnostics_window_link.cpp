@@ -1,17 +1,18 @@
 #include "diagnostics/diagnostics_window_link.h"
 
 #include "database/core/ini_store.h"
+#include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
-#include "shell/main_window.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <optional>

@@ -44,9 +44,9 @@ HistoryChart::HistoryChart(const ReadingHistory& history, const Axis& left, cons
     m_time->setTickCount(6);
     chart->addAxis(m_time, Qt::AlignBottom);
     // Each axis title takes the colour of its first line, to tell the two sides apart.
-    const auto firstColour = [&](bool right) {
+    const auto firstColour = [&](bool onRight) {
         for (const Line& line : lines) {
-            if (line.onRightAxis == right) {
+            if (line.onRightAxis == onRight) {
                 return line.color;
             }
         }

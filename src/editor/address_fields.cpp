@@ -1,7 +1,7 @@
 #include "editor/address_fields.h"
 
+#include "editor/editor_controls.h"
 #include "editor/field_text.h"
-#include "shell/main_window.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -57,8 +57,8 @@ private:
 
 } // namespace
 
-AddressFields::AddressFields(MainWindow& main) : m_main(main) {
-    MainControls& c = m_main.controls();
+AddressFields::AddressFields(EditorControls& controls) : m_controls(controls) {
+    EditorControls& c = controls;
     for (QLineEdit* field : {c.txtElementName, c.txtElementIP, c.txtElementMask, c.txtElementGW,
                              c.txtRemoteIP, c.txtVLAN_OM, c.txtVLAN_Audio}) {
         field->installEventFilter(this);
@@ -83,7 +83,7 @@ bool AddressFields::eventFilter(QObject* watched, QEvent* event) {
             }
         });
     } else if (event->type() == QEvent::FocusOut && isFieldFocusChange(event) &&
-               field == m_main.controls().txtElementName) {
+               field == m_controls.txtElementName) {
         const QString upper = upperCaseName(field->text());
         if (upper != field->text()) {
             field->setText(upper);

@@ -6,7 +6,7 @@ class QLineEdit;
 
 namespace kestrova {
 
-class MainWindow;
+struct EditorControls;
 
 // The free-text fields of the panel: the whole text is selected when a field takes the focus,
 // the name turns upper case when it loses it, and the address fields show an invalid address in
@@ -14,7 +14,7 @@ class MainWindow;
 class AddressFields : public QObject {
     Q_OBJECT
 public:
-    explicit AddressFields(MainWindow& main);
+    explicit AddressFields(EditorControls& controls);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -22,7 +22,7 @@ protected:
 private:
     void colourAddress(QLineEdit* field);
 
-    MainWindow& m_main;
+    EditorControls& m_controls;
 };
 
 } // namespace kestrova

@@ -1,10 +1,11 @@
 #include "editor/audio_controls.h"
 
 #include "editor/core/display_formulas.h"
-#include "editor/number_text.h"
+#include "editor/editor_controls.h"
 #include "eventlog/event_record.h"
 #include "protocol/aux_commands.h"
-#include "shell/main_window.h"
+#include "session/session.h"
+#include "text/number_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,8 +18,10 @@
 
 namespace kestrova {
 
-AudioControls::AudioControls(MainWindow& main) : m_main(main) {
-    MainControls& c = m_main.controls();
+AudioControls::AudioControls(EditorControls& controls, const Platform& platform, Session& session,
+                             NmsEndpoint& endpoint)
+    : m_controls(controls), m_platform(platform), m_session(session), m_endpoint(endpoint) {
+    EditorControls& c = controls;
     // Qt's scroll bars step backwards for the right arrow key; these are settings, so the arrow
     // keys move the value the way they point.
     for (QScrollBar* bar : {c.scrlAtten, c.scrlBuffer, c.scrlSilDetLevel, c.scrlSilDetTime}) {
@@ -36,7 +39,7 @@ AudioControls::AudioControls(MainWindow& main) : m_main(main) {
 }
 
 bool AudioControls::eventFilter(QObject* watched, QEvent* event) {
-    QScrollBar* atten = m_main.controls().scrlAtten;
+    QScrollBar* atten = m_controls.scrlAtten;
     if (watched != atten || event->type() != QEvent::Wheel) {
         return false;
     }
@@ -63,41 +66,41 @@ bool AudioControls::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AudioControls::txTypeReaction() {
-    MainControls& c = m_main.controls();
-    if (c.lblElementType->text() != QLatin1String("ENCODER")) {
+    EditorControls& c = m_controls;
+    if (m_session.role() != Role::Encoder) {
         return;
     }
     if (c.cmbAudioTX->currentIndex() > 0) {
         c.Label7->setText(QStringLiteral("Multicast IP:"));
-        c.txtRemoteIP->setText(m_main.readSelected("multi", QStringLiteral("239.255.255.239")));
+        c.txtRemoteIP->setText(m_session.readSelected("multi", QStringLiteral("239.255.255.239")));
     } else {
         c.Label7->setText(QStringLiteral("Decoder IP:"));
-        c.txtRemoteIP->setText(m_main.readSelected("remote", QStringLiteral("192.168.1.91")));
+        c.txtRemoteIP->setText(m_session.readSelected("remote", QStringLiteral("192.168.1.91")));
     }
 }
 
 void AudioControls::showAttenuation(int value) {
     const std::optional<double> db = attenuationDb(value);
-    m_main.controls().lblAttenDB->setText(db ? numberText(*db) + QStringLiteral(" dB")
-                                             : QStringLiteral("Mute"));
+    m_controls.lblAttenDB->setText(db ? numberText(*db) + QStringLiteral(" dB")
+                                      : QStringLiteral("Mute"));
 }
 
 void AudioControls::showBarTexts() {
-    MainControls& c = m_main.controls();
+    EditorControls& c = m_controls;
     showAttenuation(c.scrlAtten->value());
     thresholdDisplay(c.scrlSilDetLevel->value());
     timeoutDisplay(c.scrlSilDetTime->value());
 }
 
 void AudioControls::attenuationReaction(int value) {
-    MainControls& c = m_main.controls();
+    EditorControls& c = m_controls;
     showAttenuation(value);
     // Only the operator's own movement goes to the element: a value set by a selection or a
     // feedback arrives while the focus is elsewhere.
-    if (c.lblElementType->text() == QLatin1String("DECODER") && c.scrlAtten->hasFocus()) {
-        if (Send_Attenuation(m_main, static_cast<quint8>(value))) {
-            m_main.writeSelected("att", QString::number(value));
-            logEvent(m_main.platform(), m_main.selectedSection(),
+    if (m_session.role() == Role::Decoder && c.scrlAtten->hasFocus()) {
+        if (Send_Attenuation(m_endpoint, static_cast<quint8>(value))) {
+            m_session.writeSelected("att", QString::number(value));
+            logEvent(m_platform, m_session.selectedSection(),
                      QStringLiteral("Attenuation changed live: step %1 (%2)")
                          .arg(value)
                          .arg(c.lblAttenDB->text()));
@@ -106,19 +109,19 @@ void AudioControls::attenuationReaction(int value) {
 }
 
 void AudioControls::bufferDisplay() {
-    MainControls& c = m_main.controls();
-    const double ms = bufferLatencyMs(c.scrlBuffer->value(), m_main.GpsEditionFlag,
-                                      c.chkSFNEnabled->isChecked(), m_main.LowLatencyFlag);
+    EditorControls& c = m_controls;
+    const double ms = bufferLatencyMs(c.scrlBuffer->value(), m_session.GpsEditionFlag(),
+                                      c.chkSFNEnabled->isChecked(), m_session.LowLatencyFlag());
     c.lblLatency->setText(numberText(ms) + QStringLiteral("mS"));
 }
 
 void AudioControls::lowLatencyReaction() {
-    m_main.LowLatencyFlag = m_main.controls().chkLowLatency->isChecked();
+    m_session.setLowLatencyFlag(m_controls.chkLowLatency->isChecked());
     bufferDisplay();
 }
 
 void AudioControls::routingReaction() {
-    MainControls& c = m_main.controls();
+    EditorControls& c = m_controls;
     // A disabled list is the encoder layout: the detector does not apply whatever its entry.
     const bool enabled = c.cmbSilDetMode->isEnabled() && c.cmbSilDetMode->currentIndex() <= 0;
     for (QWidget* control :
@@ -130,13 +133,11 @@ void AudioControls::routingReaction() {
 }
 
 void AudioControls::thresholdDisplay(int value) {
-    m_main.controls().lblSilDetLevel->setText(numberText(thresholdDbu(value)) +
-                                              QStringLiteral("dBu"));
+    m_controls.lblSilDetLevel->setText(numberText(thresholdDbu(value)) + QStringLiteral("dBu"));
 }
 
 void AudioControls::timeoutDisplay(int value) {
-    m_main.controls().lblSilDetTime->setText(numberText(timeoutSeconds(value)) +
-                                             QStringLiteral("Sec"));
+    m_controls.lblSilDetTime->setText(numberText(timeoutSeconds(value)) + QStringLiteral("Sec"));
 }
 
 } // namespace kestrova

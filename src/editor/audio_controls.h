@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/platform.h"
+
 #include <QObject>
 
 namespace kestrova {
 
-class MainWindow;
+class NmsEndpoint;
+class Session;
+struct EditorControls;
 
 // Reactions of the panel's lists, check boxes and scroll bars: the texts beside the scroll bars,
 // the TX type's remote address, the live attenuation of a decoder, the buffer latency and the
@@ -13,7 +17,8 @@ class MainWindow;
 class AudioControls : public QObject {
     Q_OBJECT
 public:
-    explicit AudioControls(MainWindow& main);
+    AudioControls(EditorControls& controls, const Platform& platform, Session& session,
+                  NmsEndpoint& endpoint);
 
     void txTypeReaction();
     void attenuationReaction(int value);
@@ -33,7 +38,10 @@ protected:
 private:
     void showAttenuation(int value);
 
-    MainWindow& m_main;
+    EditorControls& m_controls;
+    Platform m_platform;
+    Session& m_session;
+    NmsEndpoint& m_endpoint;
     int m_wheelUnits = 0; // wheel rotation not yet worth a whole step
 };
 

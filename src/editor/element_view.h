@@ -1,60 +1,70 @@
 #pragma once
 
+#include "database/core/element_role.h"
+#include "platform/platform.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-class QTreeWidgetItem;
-
 namespace kestrova {
 
 class AddressFields;
 class AudioControls;
-class MainWindow;
+class NmsEndpoint;
+class Notices;
+class Session;
+struct EditorControls;
 
-// The properties panel: loads the selected element from nms.ini, switches between the encoder
-// and decoder layouts, and runs the reactions of its fields and controls.
+// The properties panel's element view: loads the chosen element from nms.ini, switches between
+// the encoder and decoder layouts, and runs the reactions of its fields and controls. What the
+// rest of the window must do along with it (monitoring, ping button, statistics button) it
+// announces by its signals.
 class ElementView : public QObject {
     Q_OBJECT
 public:
-    explicit ElementView(MainWindow& main);
+    ElementView(EditorControls& controls, const Platform& platform, Session& session,
+                const Notices& notices, NmsEndpoint& endpoint);
     ~ElementView() override;
 
-    // The click reaction of TreeView1 (also run for Enter and when the highlight moves by
-    // keyboard).
-    void selectNode(QTreeWidgetItem* node);
-    // The layout switch by lblElementType's caption; node selection runs it directly.
+    // Node selection: loads the element of the chosen node (its key and its text).
+    void selectNode(const QString& key, const QString& text);
+    // The layout switch by the selected role; node selection runs it directly.
     void applyLayout();
     void Clear_Element_View();
 
     // Reactions that other parts run directly.
     void bufferDisplay();
     void routingReaction();
-    // Every writer of lblElementType goes through here: a change of the caption runs the
-    // layout switch, the same caption again does not.
-    void setElementType(const QString& caption);
 
 Q_SIGNALS:
     // The panel now shows a stored record as loaded (a selection) or nothing (clearing).
     void panelLoaded();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The chosen record was refused (corrupted): the list shows the element still loaded.
+    void selectionRefused();
+    // The toolbar's start and stop monitoring buttons.
+    void monitoringButtons(bool start, bool stop);
+    // Audio monitoring ends (chkGetVolume cleared).
+    void monitoringOff();
+    // A layout switch stops the level polling and hides its box.
+    void pollingStopped();
+    // The level bar for an encoder (enabled) or another element, showing silence.
+    void levelBarShown(bool enabled);
+    // The ping button at rest, with a new caption unless it is empty.
+    void pingReset(const QString& caption);
+    void statisticsAvailable(bool available);
 
 private:
-    // Loads the highlighted node unless it is the one last asked for.
-    void followHighlight();
-    // After a record was refused, the highlight shows the element the panel still holds.
-    void highlightShownElement();
+    void showRole(Role role);
     void applyEncoderLayout();
     void applyDecoderLayout();
-    void stopMonitoring();
 
-    MainWindow& m_main;
+    EditorControls& m_controls;
+    Session& m_session;
+    const Notices& m_notices;
     std::unique_ptr<AddressFields> m_fields;
     std::unique_ptr<AudioControls> m_audio;
-    QString m_requestedKey; // the key of the node last given to selectNode
 };
 
 } // namespace kestrova

@@ -63,7 +63,7 @@ QString refusedFields(const ReplyConfirmation& outcome) {
             fields.append(fromEightBit(step.mismatch).section(QLatin1Char('\''), 1, 1));
         }
     }
-    if (outcome.elementType == "UNKNOWN") {
+    if (outcome.role == Role::Unknown) {
         fields.append(QStringLiteral("role"));
     }
     return fields.join(QStringLiteral(", "));

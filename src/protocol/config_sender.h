@@ -1,32 +1,41 @@
 #pragma once
 
-#include "protocol/core/config_command.h"
-
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
 namespace kestrova {
 
-class MainWindow;
+class ElementForm;
+class NmsEndpoint;
+class Notices;
+class Session;
+struct Platform;
 
-// "Save changes": checks the view, asks, sends the configuration command and waits for the
+// "Save changes": checks the form, asks, sends the configuration command and waits for the
 // element's answer with timerRemoteSent.
 class ConfigSender : public QObject {
     Q_OBJECT
 public:
-    explicit ConfigSender(MainWindow& main);
+    ConfigSender(const Platform& platform, Session& session, const Notices& notices,
+                 NmsEndpoint& endpoint, ElementForm& form, QObject* parent = nullptr);
     void Save_Changes();
     void Send_Config();
-
-    // The view as the command carries it, read in one pass.
-    ConfigView readView() const;
+    // A valid reply arrived: the wait for it is over.
+    void stopWaiting();
 
 private:
     // The first failing check's text, or an empty text when all pass.
     QString failedCheck() const;
     void timedOut();
 
-    MainWindow& m_main;
+    const Platform& m_platform;
+    Session& m_session;
+    const Notices& m_notices;
+    NmsEndpoint& m_endpoint;
+    ElementForm& m_form;
+    QTimer* m_timerRemoteSent = nullptr;
 };
 
 } // namespace kestrova

@@ -1,26 +1,23 @@
 #include "protocol/feedback_processor.h"
 
+#include "database/core/element_role.h"
 #include "database/core/ini_store.h"
 #include "database/core/mac_text.h"
-#include "diagnostics/remote_mac.h"
-#include "diagnostics/waiting_window.h"
 #include "editor/core/text_helpers.h"
-#include "editor/element_view.h"
 #include "eventlog/event_record.h"
 #include "platform/arp_resolver.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
+#include "platform/notices.h"
 #include "protocol/config_sender.h"
 #include "protocol/core/discovery_entries.h"
 #include "protocol/core/reply_confirmation.h"
+#include "protocol/element_form.h"
 #include "protocol/nms_endpoint.h"
-#include "shell/main_window.h"
+#include "protocol/remote_mac.h"
+#include "protocol/waiting_window.h"
+#include "session/session.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QScrollBar>
-#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -31,7 +28,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr int kMaxSectionKeys = 21;
 // The MAC wait of reply mode: getMACTimeout ticks, and one more.
 constexpr quint8 kMacWaitTicks = 20;
 // Discovery makes one ARP attempt per answer; an entry the kernel must check again first (a
@@ -45,8 +41,12 @@ const QString kCannotSaveInfo = QStringLiteral("\rCannot save this element info.
 
 } // namespace
 
-FeedbackProcessor::FeedbackProcessor(MainWindow& main) : m_main(main) {
-    connect(&main.endpoint(), &NmsEndpoint::feedbackArrived, this,
+FeedbackProcessor::FeedbackProcessor(const Platform& platform, Session& session,
+                                     const Notices& notices, NmsEndpoint& endpoint,
+                                     ConfigSender& sender, ElementForm& form, QObject* parent)
+    : QObject(parent), m_platform(platform), m_session(session), m_notices(notices),
+      m_sender(sender), m_form(form) {
+    connect(&endpoint, &NmsEndpoint::feedbackArrived, this,
             [this](const QByteArray& datagram, const QString&) { Process_Feedback(datagram); });
 }
 
@@ -58,23 +58,23 @@ void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
     if (m_pending.size() >= kMaxPendingRecords) {
         return;
     }
-    m_pending.push_back({datagram, m_main.AutoDiscoverAwaiting});
+    m_pending.push_back({datagram, m_session.AutoDiscoverAwaiting()});
     // Answers to the paging request wait for their ARP answers one after the other: the kernel
     // checks every sender's entry meanwhile, not only the one being resolved.
-    if (m_main.AutoDiscoverAwaiting && datagram.size() >= 4) {
+    if (m_session.AutoDiscoverAwaiting() && datagram.size() >= 4) {
         const auto* ip = reinterpret_cast<const std::uint8_t*>(datagram.constData());
-        m_main.platform().arp->prime(qToBigEndian((quint32{ip[0]} << 24) | (quint32{ip[1]} << 16) |
-                                                  (quint32{ip[2]} << 8) | quint32{ip[3]}));
+        m_platform.arp->prime(qToBigEndian((quint32{ip[0]} << 24) | (quint32{ip[1]} << 16) |
+                                           (quint32{ip[2]} << 8) | quint32{ip[3]}));
     }
     if (m_running) {
         // A valid reply that waits its turn behind a box arrived in time all the same: the
         // reply timer stops now, as it would had the record been processed at once.
-        if (!m_main.AutoDiscoverAwaiting) {
-            FeedbackRecord arrived = m_main.feedback;
+        if (!m_session.AutoDiscoverAwaiting()) {
+            FeedbackRecord arrived = m_feedback;
             Decode_Feedback(arrived, reinterpret_cast<const std::uint8_t*>(datagram.constData()),
                             static_cast<std::size_t>(datagram.size()));
             if (!Check_Feedback(arrived)) {
-                m_main.controls().timerRemoteSent->stop();
+                m_sender.stopWaiting();
             }
         }
         return;
@@ -95,37 +95,36 @@ void FeedbackProcessor::runQueue() {
 }
 
 bool FeedbackProcessor::startOne(const Pending& pending) {
-    Decode_Feedback(m_main.feedback,
-                    reinterpret_cast<const std::uint8_t*>(pending.datagram.constData()),
+    Decode_Feedback(m_feedback, reinterpret_cast<const std::uint8_t*>(pending.datagram.constData()),
                     static_cast<std::size_t>(pending.datagram.size()));
-    if (const auto failure = Check_Feedback(m_main.feedback)) {
-        m_main.showMessage(BoxIcon::Critical, fromEightBit(*failure));
+    if (const auto failure = Check_Feedback(m_feedback)) {
+        m_notices.showMessage(BoxIcon::Critical, fromEightBit(*failure));
         endStep(pending.discovery);
         return false;
     }
-    m_main.controls().timerRemoteSent->stop();
-    const QString address = fromEightBit(m_main.feedback.UDP_Response_IP);
+    m_sender.stopWaiting();
+    const QString address = fromEightBit(m_feedback.UDP_Response_IP);
     if (pending.discovery) {
         // One ARP request, answered on the event loop; the queue waits for it.
-        ResolveRemoteMac(*m_main.platform().arp, address, QStringLiteral(":"), kDiscoveryArpWaitMs,
-                         this, [this](const std::optional<QString>& mac) {
+        ResolveRemoteMac(*m_platform.arp, address, QStringLiteral(":"), kDiscoveryArpWaitMs, this,
+                         [this](const std::optional<QString>& mac) {
                              finishOne(true, mac);
                              runQueue();
                          });
         return true;
     }
-    WaitingWindow waiting(m_main, address, kMacWaitTicks);
+    WaitingWindow waiting(m_platform, m_notices, address, kMacWaitTicks);
     finishOne(false, waiting.run());
     return false;
 }
 
 void FeedbackProcessor::finishOne(bool discovery, const std::optional<QString>& mac) {
     if (!mac || mac->isEmpty()) {
-        m_main.showMessage(BoxIcon::Critical,
-                           QStringLiteral("An error occured while retrieving 'Element MAC':") +
-                               kFeedbackCorrupted);
+        m_notices.showMessage(BoxIcon::Critical,
+                              QStringLiteral("An error occured while retrieving 'Element MAC':") +
+                                  kFeedbackCorrupted);
     } else {
-        m_main.UDP_Response_MAC = *mac;
+        m_responseMac = *mac;
         m_section = Encode_MAC(toEightBit(*mac));
         if (discovery) {
             discoveryPart();
@@ -138,85 +137,73 @@ void FeedbackProcessor::finishOne(bool discovery, const std::optional<QString>& 
 
 void FeedbackProcessor::endStep(bool discovery) {
     if (!discovery) {
-        m_main.Load_Config();
+        Q_EMIT listOutdated();
     }
 }
 
 void FeedbackProcessor::write(const char* key, const std::string& value) {
     // A failed write is ignored like any failing step; the next key is still tried.
-    WriteToINI(m_section, key, value, m_main.databasePath());
+    WriteToINI(m_section, key, value, m_session.store().path());
 }
 
 void FeedbackProcessor::discoveryPart() {
     // One rewrite for the whole record: a crash never leaves half of it, and a discovery of 57
     // elements rewrites the file 57 times rather than once per key.
-    if (WriteRecordToINI(m_section, discoveryEntries(m_main.feedback), m_main.databasePath())) {
+    if (WriteRecordToINI(m_section, discoveryEntries(m_feedback), m_session.store().path())) {
         Q_EMIT discoveredRecordStored(QString::fromStdString(m_section));
     }
-    logEvent(m_main.platform(), m_section,
+    logEvent(m_platform, m_section,
              QStringLiteral("Element found: role %1, serial %2, version %3")
-                 .arg(m_main.feedback.UDP_Response_Role)
-                 .arg(m_main.feedback.UDP_Response_Serial)
-                 .arg(fromEightBit(versionText(m_main.feedback))));
+                 .arg(m_feedback.UDP_Response_Role)
+                 .arg(m_feedback.UDP_Response_Serial)
+                 .arg(fromEightBit(versionText(m_feedback))));
 }
 
 void FeedbackProcessor::replyPart() {
-    MainControls& c = m_main.controls();
-    FeedbackRecord& r = m_main.feedback;
+    FeedbackRecord& r = m_feedback;
     m_mismatch = false;
 
     // The reply must come from the selected element.
-    if (c.lblElementMAC->text() != m_main.UDP_Response_MAC) {
-        m_main.showMessage(
+    if (m_session.selectedMac() != m_responseMac) {
+        m_notices.showMessage(
             BoxIcon::Critical,
             QStringLiteral("The response received does not match the selected element.") +
                 kCannotSaveInfo);
         return;
     }
     // A section already at the key limit is not written to.
-    if (GetSectionKeyCount(m_section, m_main.databasePath()) >= kMaxSectionKeys) {
-        m_main.showMessage(
+    if (tooManyKeysToStore(m_session.store().keyCount(m_section))) {
+        m_notices.showMessage(
             BoxIcon::Critical,
             QStringLiteral("The data stored in your computer about this element, is corrupted.") +
                 kCannotSaveInfo);
         return;
     }
     // Each setting confirmed or taken as reported (the core says what is stored); the
-    // controls then show what was stored.
-    const ControlRanges ranges{c.scrlAtten->minimum(),       c.scrlBuffer->maximum(),
-                               c.scrlSilDetLevel->minimum(), c.scrlSilDetLevel->maximum(),
-                               c.scrlSilDetTime->minimum(),  c.scrlSilDetTime->maximum()};
-    const ReplyConfirmation outcome = confirmReply(r, m_main.configSender().readView(), ranges);
+    // form then shows what was stored.
+    const ReplyConfirmation outcome = confirmReply(r, m_form.readView(), m_form.ranges());
     m_mismatch = outcome.mismatch;
     for (const ReplyStep& step : outcome.steps) {
         if (!step.mismatch.empty()) {
-            m_main.showMessage(BoxIcon::Critical, fromEightBit(step.mismatch) + kFeedbackCorrupted);
+            m_notices.showMessage(BoxIcon::Critical,
+                                  fromEightBit(step.mismatch) + kFeedbackCorrupted);
             continue;
         }
         write(step.key.c_str(), step.value);
         if (step.key == "role") {
-            m_main.elementView().setElementType(fromEightBit(outcome.elementType));
+            m_session.setRole(outcome.role);
         }
     }
-    c.lblSerialNumber->setText(QString::number(r.UDP_Response_Serial));
-    c.lblVersion->setText(fromEightBit(versionText(r)));
-    c.scrlAtten->setValue(r.UDP_Response_Atten);
-    c.scrlBuffer->setValue(r.UDP_Response_Buffer);
-    // An index beyond the list is refused by the control, which keeps its entry.
-    if (r.UDP_Response_SilDet_Mode < c.cmbSilDetMode->count()) {
-        c.cmbSilDetMode->setCurrentIndex(r.UDP_Response_SilDet_Mode);
-    }
-    c.scrlSilDetLevel->setValue(r.UDP_Response_SilDet_Level);
-    c.scrlSilDetTime->setValue(r.UDP_Response_SilDet_Time);
+    m_form.showReported(r);
 
-    logEvent(m_main.platform(), m_section,
+    logEvent(m_platform, m_section,
              m_mismatch ? QStringLiteral("Configuration refused: ") + refusedFields(outcome)
                         : QStringLiteral("Configuration confirmed"));
     // What the box reports as saved is on the disk before it shows.
-    m_main.platform().files->flush(m_main.platform().databasePath);
+    m_platform.files->flush(m_session.store().databasePath());
     if (!m_mismatch) {
         Q_EMIT configurationConfirmed();
-        m_main.showMessage(
+        m_notices.showMessage(
             BoxIcon::Information,
             QStringLiteral("New configuration has been sucessfuly saved and loaded!"),
             QStringLiteral("Configuration changed"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/core/feedback_record.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -10,7 +12,12 @@
 
 namespace kestrova {
 
-class MainWindow;
+class ConfigSender;
+class ElementForm;
+class NmsEndpoint;
+class Notices;
+class Session;
+struct Platform;
 
 // Process_Feedback: every feedback record the endpoint receives, in discovery or reply mode.
 // One record is processed at a time: records that arrive while a run waits (for an ARP answer,
@@ -19,16 +26,22 @@ class MainWindow;
 class FeedbackProcessor : public QObject {
     Q_OBJECT
 public:
-    explicit FeedbackProcessor(MainWindow& main);
+    FeedbackProcessor(const Platform& platform, Session& session, const Notices& notices,
+                      NmsEndpoint& endpoint, ConfigSender& sender, ElementForm& form,
+                      QObject* parent = nullptr);
     void Process_Feedback(const QByteArray& datagram);
     // True while a run (and the records queued behind it) is being processed.
     bool isBusy() const { return m_running; }
+    // UDP_Response_MAC: the MAC address of the last record's sender, as ARP gave it.
+    const QString& UDP_Response_MAC() const { return m_responseMac; }
 
 Q_SIGNALS:
     // Every edited setting of the selected element was confirmed by its reply and stored.
     void configurationConfirmed();
     // Discovery mode stored the record of an element (its nms.ini section).
     void discoveredRecordStored(const QString& section);
+    // The stored records changed (reply mode, after every record): the list is rebuilt.
+    void listOutdated();
 
 private:
     struct Pending {
@@ -48,7 +61,13 @@ private:
     void replyPart();
     void write(const char* key, const std::string& value);
 
-    MainWindow& m_main;
+    const Platform& m_platform;
+    Session& m_session;
+    const Notices& m_notices;
+    ConfigSender& m_sender;
+    ElementForm& m_form;
+    FeedbackRecord m_feedback; // the decoded UDP_Response_... fields of the running record
+    QString m_responseMac;
     std::deque<Pending> m_pending;
     bool m_running = false;
     bool m_mismatch = false;

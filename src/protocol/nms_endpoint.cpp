@@ -1,16 +1,19 @@
 #include "protocol/nms_endpoint.h"
 
 #include "editor/core/text_helpers.h"
+#include "platform/notices.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
-#include "shell/main_window.h"
+#include "session/session.h"
 
 #include <QHostAddress>
 
 namespace kestrova {
 
-NmsEndpoint::NmsEndpoint(MainWindow& main) : m_main(main), m_socket(main.platform().udp->create()) {
+NmsEndpoint::NmsEndpoint(const Platform& platform, Session& session, const Notices& notices,
+                         QObject* parent)
+    : QObject(parent), m_session(session), m_notices(notices), m_socket(platform.udp->create()) {
     m_socket->setObjectName(QStringLiteral("udpClient"));
     connect(m_socket.get(), &UdpEndpoint::datagramArrived, this, &NmsEndpoint::onDatagram);
 }
@@ -18,7 +21,7 @@ NmsEndpoint::NmsEndpoint(MainWindow& main) : m_main(main), m_socket(main.platfor
 NmsEndpoint::~NmsEndpoint() = default;
 
 bool NmsEndpoint::openAtStartUp() {
-    if (!rebind(m_main.strLocalNMSIPAddress)) {
+    if (!rebind(m_session.strLocalNMSIPAddress())) {
         return fail(fatalText(102));
     }
     return true;
@@ -38,10 +41,10 @@ bool NmsEndpoint::bindForSend() {
     // again sends the same datagram from the same address and port, but costs a new socket per
     // send (most of the level polling's CPU time) and loses what arrives in between.
     if (m_socket->isOpen() && m_socket->localPort() == NMS_UDP_PORT &&
-        m_boundAddress == m_main.strLocalNMSIPAddress) {
+        m_boundAddress == m_session.strLocalNMSIPAddress()) {
         return true;
     }
-    return rebind(m_main.strLocalNMSIPAddress);
+    return rebind(m_session.strLocalNMSIPAddress());
 }
 
 void NmsEndpoint::close() {
@@ -49,7 +52,7 @@ void NmsEndpoint::close() {
 }
 
 bool NmsEndpoint::fail(const QString& fatalPrefix) {
-    m_main.fatal(fatalPrefix + m_socket->errorString());
+    m_notices.fatal(fatalPrefix + m_socket->errorString());
     return false;
 }
 
@@ -60,7 +63,7 @@ bool NmsEndpoint::prepareToSelected(quint16 remotePort, const QString& fatalPref
     m_socket->setRemotePort(remotePort);
     // The normal dotted form of the stored address, so blanks or leading zeros in a hand-edited
     // file do no harm; a text that is no address stays as it is and is not sent to.
-    const QString stored = m_main.readSelected("ip", QString());
+    const QString stored = m_session.readSelected("ip", QString());
     const std::optional<std::uint32_t> address = addressValue(stored.toStdString());
     m_socket->setRemoteHost(address ? QHostAddress(*address).toString() : stored);
     return true;
@@ -87,7 +90,7 @@ NmsEndpoint::Outcome NmsEndpoint::sendPrepared(const QByteArray& payload,
     if (beforeWarning) {
         beforeWarning();
     }
-    m_main.showMessage(BoxIcon::Warning, unreachableMessage(host, reason));
+    m_notices.showMessage(BoxIcon::Warning, unreachableMessage(host, reason));
     return Outcome::Unreachable;
 }
 
@@ -106,7 +109,7 @@ void NmsEndpoint::onDatagram(const QByteArray& datagram, const QString& sender) 
     const std::string from = sender.toStdString();
     switch (classifyDatagram(length)) {
     case DatagramKind::LevelReport:
-        if (acceptLevelReportFrom(from, m_main.readSelected("ip", QString()).toStdString())) {
+        if (acceptLevelReportFrom(from, m_session.readSelected("ip", QString()).toStdString())) {
             Q_EMIT levelReportArrived(datagram, sender);
         }
         break;
@@ -114,7 +117,7 @@ void NmsEndpoint::onDatagram(const QByteArray& datagram, const QString& sender) 
         // The database is read only when the record does not vouch for its sender itself.
         if (feedbackVouchesForSender(from, bytes, length) ||
             acceptFeedbackFrom(from, bytes, length,
-                               m_main.readSelected("ip", QString()).toStdString())) {
+                               m_session.readSelected("ip", QString()).toStdString())) {
             Q_EMIT feedbackArrived(datagram, sender);
         }
         break;

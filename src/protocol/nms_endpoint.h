@@ -9,20 +9,23 @@
 
 namespace kestrova {
 
-class MainWindow;
+class Notices;
+class Session;
 class UdpEndpoint;
+struct Platform;
 
 // udpClient: the main window's UDP endpoint on port 2976. Bound on the chosen address before
 // every send (kept when already bound there); routes each received datagram by its length.
 class NmsEndpoint : public QObject {
     Q_OBJECT
 public:
-    explicit NmsEndpoint(MainWindow& main);
+    NmsEndpoint(const Platform& platform, Session& session, const Notices& notices,
+                QObject* parent = nullptr);
     ~NmsEndpoint() override;
 
     // Start-up bind; a failure shows "102 - ..." and ends the program (returns false).
     bool openAtStartUp();
-    // Rebind_Endpoint steps 1 and 3 on the given address; false with errorString() on failure.
+    // Rebind_Endpoint: close, then bind on the given address; false with errorString() on failure.
     bool rebind(const QString& localAddress);
     void close();
 
@@ -42,7 +45,7 @@ public:
     Outcome sendToSelected(quint16 remotePort, const QByteArray& payload,
                            const QString& fatalPrefix,
                            const std::function<void()>& beforeWarning = {});
-    // Steps of the configuration command: re-bind (fatal) and set the destination; the caller
+    // The configuration command's first half: re-bind (fatal) and set the destination; the caller
     // then sends with sendPrepared().
     bool prepareToSelected(quint16 remotePort, const QString& fatalPrefix);
     Outcome sendPrepared(const QByteArray& payload, const QString& fatalPrefix,
@@ -65,7 +68,8 @@ private:
     bool bindForSend();
     bool fail(const QString& fatalPrefix);
 
-    MainWindow& m_main;
+    Session& m_session;
+    const Notices& m_notices;
     std::unique_ptr<UdpEndpoint> m_socket;
     QString m_boundAddress; // the local address of the last successful bind
 };

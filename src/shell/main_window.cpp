@@ -1,38 +1,26 @@
 #include "shell/main_window.h"
 
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
-#include "database/element_list.h"
-#include "database/paging_window.h"
-#include "diagnostics/adjust_window.h"
-#include "diagnostics/ping_button.h"
-#include "diagnostics/statistics_window.h"
+#include "database/tree_view_panel.h"
+#include "diagnostics/diagnostics_panel.h"
 #include "editor/element_view.h"
-#include "editor/level_monitor.h"
+#include "editor/interface_selection.h"
+#include "editor/properties_panel.h"
+#include "editor/unsaved_edits.h"
 #include "eventlog/event_log_window.h"
-#include "platform/eight_bit_text.h"
 #include "platform/instance_lock.h"
-#include "platform/program_exit.h"
 #include "platform/user_settings.h"
 #include "protocol/config_sender.h"
 #include "protocol/feedback_processor.h"
 #include "protocol/nms_endpoint.h"
+#include "session/session.h"
 #include "shell/disclaimer_window.h"
 #include "shell/edition.h"
-#include "shell/interface_selection.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QScrollBar>
+#include <QHBoxLayout>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QVBoxLayout>
 
 // The pictures live in a static library; make sure its resources are registered.
 static void initKestrovaResources() {
@@ -42,73 +30,135 @@ static void initKestrovaResources() {
 namespace kestrova {
 
 MainWindow::MainWindow(const Platform& platform, QWidget* parent)
-    : QMainWindow(parent), m_platform(platform) {
+    : QMainWindow(parent), m_platform(platform), m_notices(platform, this),
+      m_session(std::make_unique<Session>(platform.databasePath)) {
     initKestrovaResources();
     setObjectName(QStringLiteral("frmMain"));
-    buildWindow();
-    // The database may live in the per-user data folder (see chooseDatabasePath): say which.
-    m_controls.frmTreeView->setToolTip(
-        QStringLiteral("Local database: %1").arg(QDir::toNativeSeparators(platform.databasePath)));
-    m_endpoint = std::make_unique<NmsEndpoint>(*this);
-    m_elementList = std::make_unique<ElementList>(*this);
-    m_levelMonitor = std::make_unique<LevelMonitor>(*this);
-    m_elementView = std::make_unique<ElementView>(*this);
-    m_feedback = std::make_unique<FeedbackProcessor>(*this);
-    m_configSender = std::make_unique<ConfigSender>(*this);
-    m_ping = std::make_unique<PingButton>(*this);
-    m_interfaces = std::make_unique<InterfaceSelection>(*this);
-    connect(m_controls.cmdGetStats, &QPushButton::clicked, this, &MainWindow::openStatistics);
-    connect(m_controls.cmdAdjust, &QPushButton::clicked, this, &MainWindow::openAdjust);
+    setWindowIcon(QIcon(QStringLiteral(":/kestrova/kestrova-nms.png")));
+    buildToolbar();
+
+    Session& session = *m_session;
+    m_endpoint = new NmsEndpoint(platform, session, m_notices, this);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    m_properties = new PropertiesPanel(platform, session, m_notices, *m_endpoint, central);
+    m_configSender =
+        new ConfigSender(platform, session, m_notices, *m_endpoint, *m_properties, this);
+    m_feedback = new FeedbackProcessor(platform, session, m_notices, *m_endpoint, *m_configSender,
+                                       *m_properties, this);
+    m_treeView = new TreeViewPanel(platform, session, m_notices, *m_endpoint, *m_feedback, central);
+    m_diagnostics = new DiagnosticsPanel(
+        platform, session, m_notices, *m_endpoint, [this] { return m_properties->typedAddress(); },
+        central);
+
+    auto* top = new QHBoxLayout(central);
+    top->addWidget(m_treeView, 0);
+    auto* rightSide = new QVBoxLayout;
+    // The element list keeps its natural width; the form and the diagnostics take the rest.
+    top->addLayout(rightSide, 1);
+    rightSide->addWidget(m_properties, 1);
+    rightSide->addWidget(m_diagnostics);
+
+    connectPanels();
     buildKeys();
     restorePlacement();
 }
 
-MainWindow::~MainWindow() = default;
-
-std::string MainWindow::databasePath() const {
-    return QFile::encodeName(m_platform.databasePath).toStdString();
+MainWindow::~MainWindow() {
+    // What the window built refers to the session and the notices: it goes before them.
+    delete m_feedback;
+    delete m_configSender;
+    delete m_diagnostics;
+    delete m_treeView;
+    delete m_properties;
+    delete m_endpoint;
 }
 
-std::string MainWindow::selectedSection() const {
-    return Encode_MAC(toEightBit(m_controls.lblElementMAC->text()));
+void MainWindow::connectPanels() {
+    ElementView& view = m_properties->elementView();
+    connect(m_treeView, &TreeViewPanel::elementChosen, &view, &ElementView::selectNode);
+    connect(&view, &ElementView::selectionRefused, m_treeView,
+            &TreeViewPanel::highlightShownElement);
+    connect(m_treeView, &TreeViewPanel::listEmptied, m_diagnostics,
+            &DiagnosticsPanel::clearLevelBar);
+    connect(m_treeView, &TreeViewPanel::discoveryStarting, this, &MainWindow::Clear_Element_View);
+
+    connect(&view, &ElementView::monitoringButtons, this, &MainWindow::setMonitoringButtons);
+    connect(&view, &ElementView::monitoringOff, m_diagnostics,
+            [this] { m_diagnostics->setMonitoring(false); });
+    connect(&view, &ElementView::pollingStopped, m_diagnostics, &DiagnosticsPanel::stopPolling);
+    connect(&view, &ElementView::levelBarShown, m_diagnostics, &DiagnosticsPanel::showLevelBar);
+    connect(&view, &ElementView::pingReset, m_diagnostics, &DiagnosticsPanel::resetPing);
+    connect(&view, &ElementView::statisticsAvailable, m_diagnostics,
+            &DiagnosticsPanel::setStatisticsEnabled);
+    connect(m_properties, &PropertiesPanel::adjustRequested, m_diagnostics,
+            &DiagnosticsPanel::openAdjust);
+    connect(m_diagnostics, &DiagnosticsPanel::monitoringEnded, this, &MainWindow::stopMonitoring);
+
+    connect(m_feedback, &FeedbackProcessor::listOutdated, this, &MainWindow::Load_Config);
+    connect(m_feedback, &FeedbackProcessor::configurationConfirmed, &m_properties->unsavedEdits(),
+            &UnsavedEdits::takeBaseline);
 }
 
-QString MainWindow::readSelected(const char* key, const QString& defaultValue) const {
-    return fromEightBit(
-        ReadFromINI(selectedSection(), key, databasePath(), toEightBit(defaultValue)));
-}
+void MainWindow::buildToolbar() {
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setIconSize(QSize(24, 24));
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
 
-bool MainWindow::writeSelected(const char* key, const QString& value) const {
-    return WriteToINI(selectedSection(), key, toEightBit(value), databasePath());
-}
-
-void MainWindow::showMessage(BoxIcon icon, const QString& text, const QString& title) {
-    m_platform.messageBoxes->show(this, icon, BoxButtons::Ok, title, text);
-}
-
-BoxAnswer MainWindow::askYesNo(const QString& text, const QString& title) {
-    return m_platform.messageBoxes->show(this, BoxIcon::Question, BoxButtons::YesNo, title, text);
-}
-
-void MainWindow::fatal(const QString& text) {
-    showMessage(BoxIcon::Critical, text);
-    m_platform.programExit->terminate(1);
+    struct Entry {
+        int index;
+        const char* picture;
+        const char* toolTip;
+    };
+    const Entry entries[] = {{1, "discover", "Auto discover elements"},
+                             {2, "refresh", "Refresh list"},
+                             {3, nullptr, nullptr},
+                             {4, "save", "Save changes"},
+                             {5, nullptr, nullptr},
+                             {6, "monitor-start", "Start audio monitoring"},
+                             {7, "monitor-stop", "Stop audio monitoring"}};
+    for (const Entry& entry : entries) {
+        QAction* action = nullptr;
+        if (!entry.picture) {
+            action = m_toolbar->addSeparator();
+        } else {
+            action = m_toolbar->addAction(
+                QIcon(QStringLiteral(":/kestrova/%1.png").arg(QString::fromLatin1(entry.picture))),
+                QString::fromLatin1(entry.toolTip));
+            action->setToolTip(QString::fromLatin1(entry.toolTip));
+            const int index = entry.index;
+            connect(action, &QAction::triggered, this, [this, index] { onToolbarButton(index); });
+        }
+        action->setObjectName(QStringLiteral("Toolbar1_%1").arg(entry.index));
+        m_toolbarButton[entry.index] = action;
+    }
+    // The event log, after the seven buttons the behaviour defines.
+    m_toolbar->addSeparator()->setObjectName(QStringLiteral("Toolbar1_8"));
+    QAction* eventLog = m_toolbar->addAction(QIcon(QStringLiteral(":/kestrova/event-log.png")),
+                                             QStringLiteral("Show event log"));
+    eventLog->setObjectName(QStringLiteral("Toolbar1_9"));
+    eventLog->setToolTip(QStringLiteral("Show event log"));
+    connect(eventLog, &QAction::triggered, this, &MainWindow::openEventLog);
 }
 
 bool MainWindow::startUp(const QString& commandLine) {
     // The edition word of the command line.
     const Edition edition = editionFromCommandLine(commandLine.toStdString());
-    GpsEditionFlag = edition == Edition::Gps;
-    LowLatencyFlag = edition == Edition::LowLatency;
+    m_session->setGpsEditionFlag(edition == Edition::Gps);
+    m_session->setLowLatencyFlag(edition == Edition::LowLatency);
     // The interface address chosen at an earlier run.
-    strLocalNMSIPAddress =
-        m_platform.settings->value(QStringLiteral("NMS IP Address"), QStringLiteral("0.0.0.0"));
+    m_session->setLocalNMSIPAddress(
+        m_platform.settings->value(QStringLiteral("NMS IP Address"), QStringLiteral("0.0.0.0")));
     // Only one program per user session.
     if (!m_platform.instanceLock->tryAcquire()) {
-        showMessage(BoxIcon::Information,
-                    QStringLiteral("Tarvolen Kestrova NMS is already running (check the icon in "
-                                   "system tray)!"),
-                    QStringLiteral("Tarvolen Kestrova NMS"));
+        m_notices.showMessage(BoxIcon::Information,
+                              QStringLiteral("Tarvolen Kestrova NMS is already running (check the "
+                                             "icon in system tray)!"),
+                              QStringLiteral("Tarvolen Kestrova NMS"));
         return false;
     }
     // The notice, until the user has agreed to it.
@@ -117,10 +167,9 @@ bool MainWindow::startUp(const QString& commandLine) {
         notice.exec();
     }
     // No element is selected yet, so there is nothing to monitor.
-    m_controls.toolbarButton[6]->setEnabled(false);
-    m_controls.toolbarButton[7]->setEnabled(false);
+    setMonitoringButtons(false, false);
     Load_Config();
-    if (!m_interfaces->Load_NMS_Interfaces()) {
+    if (!m_properties->interfaceSelection().Load_NMS_Interfaces()) {
         return false;
     }
     // Binding the NMS endpoint can end the program, as every later send can.
@@ -129,7 +178,7 @@ bool MainWindow::startUp(const QString& commandLine) {
     }
     // Caption and buffer-size maximum follow the edition.
     setWindowTitle(mainWindowCaption(edition, kVersionMajor, kVersionMinor, kVersionRevision));
-    m_controls.scrlBuffer->setMaximum(bufferMaximum(edition));
+    m_properties->setBufferMaximum(bufferMaximum(edition));
     return true;
 }
 
@@ -157,9 +206,8 @@ void MainWindow::onToolbarButton(int index) {
         m_configSender->Save_Changes();
         break;
     case 6:
-        m_levelMonitor->setMonitoring(true);
-        m_controls.toolbarButton[6]->setEnabled(false);
-        m_controls.toolbarButton[7]->setEnabled(true);
+        m_diagnostics->setMonitoring(true);
+        setMonitoringButtons(false, true);
         break;
     case 7:
         stopMonitoring();
@@ -169,67 +217,36 @@ void MainWindow::onToolbarButton(int index) {
     }
 }
 
+void MainWindow::setMonitoringButtons(bool start, bool stop) {
+    m_toolbarButton[6]->setEnabled(start);
+    m_toolbarButton[7]->setEnabled(stop);
+}
+
 void MainWindow::Load_Config() {
-    m_elementList->Load_Config();
+    m_treeView->Load_Config();
 }
 
 void MainWindow::Clear_Element_View() {
-    m_elementView->Clear_Element_View();
+    m_properties->elementView().Clear_Element_View();
 }
 
 void MainWindow::Auto_Discover() {
-    if (m_controls.lstHidden->count() > 0) {
-        const BoxAnswer answer = askYesNo(
-            QStringLiteral("Performing an 'Auto Discovery' will delete the local database in your "
-                           "computer and create a new one, based on the Network Elements found "
-                           "(if any). \rAre you sure?"),
-            QStringLiteral("Auto Discovery"));
-        if (answer != BoxAnswer::Yes) {
-            return;
-        }
-    }
-    Clear_Element_View();
-    m_controls.TreeView1->clear();
-    PagingWindow paging(*this);
-    paging.run();
+    m_treeView->Auto_Discover();
 }
 
 void MainWindow::Refresh_List() {
-    m_controls.TreeView1->clear();
+    m_treeView->clearTree();
     Load_Config();
     Clear_Element_View();
 }
 
-void MainWindow::mySilentPing(const QString& strIPAddress, std::function<void()> done) {
-    m_ping->mySilentPing(strIPAddress, std::move(done));
-}
-
 void MainWindow::stopMonitoring() {
-    m_levelMonitor->setMonitoring(false);
-    m_controls.toolbarButton[6]->setEnabled(true);
-    m_controls.toolbarButton[7]->setEnabled(false);
+    m_diagnostics->setMonitoring(false);
+    setMonitoringButtons(true, false);
 }
 
 bool MainWindow::runInProgress() const {
-    return m_feedback->isBusy() || m_elementList->isRebuilding() || AutoDiscoverAwaiting;
-}
-
-void MainWindow::setFrameCaption(int nodeCount) {
-    m_controls.frmTreeView->setTitle(QStringLiteral("Select element: (%1 items)").arg(nodeCount));
-}
-
-DiagnosticsContext MainWindow::diagnosticsContext() const {
-    return {m_platform, selectedSection(), m_controls.lblElementType->text(), strLocalNMSIPAddress};
-}
-
-void MainWindow::openStatistics() {
-    StatisticsWindow window(diagnosticsContext(), this);
-    window.run();
-}
-
-void MainWindow::openAdjust() {
-    AdjustWindow window(diagnosticsContext(), this);
-    window.run();
+    return m_feedback->isBusy() || m_treeView->isRebuilding() || m_session->AutoDiscoverAwaiting();
 }
 
 void MainWindow::openEventLog() {

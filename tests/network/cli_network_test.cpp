@@ -1,6 +1,7 @@
 // kestrova-cli against the emulated elements of the test network: every subcommand's main path
 // and its errors, and "set" storing the same keys and values as the window's "Save changes".
 
+#include "database/tree_view_panel.h"
 #include "support/window_controls.h"
 #include "test_bed.h"
 
@@ -152,7 +153,7 @@ private:
             }
         }
         QVERIFY(node);
-        window->elementView().selectNode(node);
+        window->treeView().selectNode(node);
         for (const QString& change : changes) {
             const qsizetype equals = change.indexOf(QLatin1Char('='));
             edit(controlsOf(*window), change.left(equals), change.mid(equals + 1));

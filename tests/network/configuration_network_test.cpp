@@ -2,6 +2,7 @@
 // confirmed and stored, a late answer after the time-out still is, a silent element is not; and
 // the ping button against a real ICMP echo.
 
+#include "database/tree_view_panel.h"
 #include "support/window_controls.h"
 #include "test_bed.h"
 
@@ -56,7 +57,7 @@ private:
         QTreeWidget* tree = c().TreeView1;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == decoderMac()) {
-                m_window->elementView().selectNode(tree->topLevelItem(i));
+                m_window->treeView().selectNode(tree->topLevelItem(i));
                 return c().lblElementType->text() == QLatin1String("DECODER");
             }
         }

@@ -1,6 +1,7 @@
 // Auto-discovery in the test network: the paging broadcast reaches both emulated elements, ARP
 // finds their MAC addresses, and an answer that comes after the wait is handled as a reply.
 
+#include "protocol/feedback_processor.h"
 #include "support/window_controls.h"
 #include "test_bed.h"
 
@@ -114,7 +115,7 @@ private Q_SLOTS:
                  QStringLiteral("The response received does not match the selected "
                                 "element.\rCannot save this element info."));
         QVERIFY(clock.elapsed() >= 3900);
-        QCOMPARE(m_window->UDP_Response_MAC, m_bed->elementMacs.value(0));
+        QCOMPARE(m_window->feedbackProcessor().UDP_Response_MAC(), m_bed->elementMacs.value(0));
         QVERIFY(keys(m_bed->elementMacs.value(0)).isEmpty());
         QCOMPARE(control(0, QStringLiteral("SET answer-delay-ms=0")), QStringLiteral("OK"));
     }

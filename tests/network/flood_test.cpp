@@ -2,6 +2,7 @@
 // running and takes nothing from the stranger, during auto-discovery on port 2976 and while the
 // statistics window waits for the decoder on port 2978.
 
+#include "session/session.h"
 #include "support/window_controls.h"
 #include "test_bed.h"
 
@@ -166,7 +167,7 @@ private Q_SLOTS:
         }
 
         QStringList sections;
-        for (const std::string& section : LoadIniSectionsArray(window.databasePath())) {
+        for (const std::string& section : LoadIniSectionsArray(window.session().store().path())) {
             sections.append(QString::fromStdString(section));
         }
         sections.sort();
@@ -179,7 +180,7 @@ private Q_SLOTS:
         for (int element = 0; element < 2; ++element) {
             QCOMPARE(QString::fromStdString(
                          ReadFromINI(Encode_MAC(m_bed->elementMacs.value(element).toStdString()),
-                                     "ip", window.databasePath(), "<none>")),
+                                     "ip", window.session().store().path(), "<none>")),
                      m_bed->elementIps.value(element));
         }
         QCOMPARE(controlsOf(window).TreeView1->topLevelItemCount(), 2);

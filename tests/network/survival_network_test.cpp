@@ -2,6 +2,7 @@
 // firewall that drops ICMP echo, and stored addresses the workstation has no way to reach. The
 // program goes on in each: the operation stops with a warning, nothing ends the program.
 
+#include "database/tree_view_panel.h"
 #include "support/window_controls.h"
 #include "test_bed.h"
 
@@ -85,7 +86,7 @@ private:
         QTreeWidget* tree = c().TreeView1;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
-                m_window->elementView().selectNode(tree->topLevelItem(i));
+                m_window->treeView().selectNode(tree->topLevelItem(i));
                 return c().lblElementMAC->text() == mac;
             }
         }
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QTreeWidget* tree = c().TreeView1;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == m_bed->elementMacs[1]) {
-                m_window->elementView().selectNode(tree->topLevelItem(i));
+                m_window->treeView().selectNode(tree->topLevelItem(i));
             }
         }
         QCOMPARE(c().lblElementType->text(), QStringLiteral("DECODER"));

@@ -1,7 +1,8 @@
 #include "support/main_window_fixture.h"
 
-#include "editor/element_view.h"
+#include "database/tree_view_panel.h"
 #include "protocol/nms_endpoint.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QTest>
@@ -13,7 +14,7 @@ namespace kestrova::testing {
 MainWindowFixture::MainWindowFixture(const QString& database) {
     tp.writeDatabase(database);
     open();
-    window->strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
+    window->session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
     window->Load_Config();
     window->show();
     QApplication::setActiveWindow(window.get());
@@ -25,8 +26,8 @@ MainWindowFixture::MainWindowFixture(LoopbackEndpoint) {
     tp.setArp(&arp);
     tp.platform().udp = &udp;
     open();
-    window->strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
-    m_bound = window->endpoint().rebind(window->strLocalNMSIPAddress);
+    window->session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
+    m_bound = window->endpoint().rebind(window->session().strLocalNMSIPAddress());
 }
 
 MainWindowFixture::~MainWindowFixture() {
@@ -83,7 +84,7 @@ bool MainWindowFixture::select(const QString& mac) {
     if (!item) {
         return false;
     }
-    window->elementView().selectNode(item);
+    window->treeView().selectNode(item);
     return true;
 }
 

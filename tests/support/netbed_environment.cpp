@@ -1,4 +1,5 @@
 #include "support/netbed_environment.h"
+#include "session/session.h"
 
 #include "network/test_bed.h"
 #include "protocol/nms_endpoint.h"
@@ -32,7 +33,7 @@ QMap<QString, QString> NetbedTest::receivedBy(const QString& elementIp) const {
 
 std::unique_ptr<MainWindow> NetbedTest::mainWindowOnBed(TestPlatform& test) const {
     auto window = std::make_unique<MainWindow>(test.platform());
-    window->strLocalNMSIPAddress = m_bed->nmsIp;
+    window->session().setLocalNMSIPAddress(m_bed->nmsIp);
     if (!window->endpoint().rebind(m_bed->nmsIp)) {
         return nullptr;
     }

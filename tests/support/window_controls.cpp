@@ -1,6 +1,6 @@
 #include "support/window_controls.h"
 
-#include "editor/level_bar.h"
+#include "diagnostics/level_bar.h"
 
 #include <QAction>
 #include <QCheckBox>

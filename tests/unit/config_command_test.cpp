@@ -93,7 +93,8 @@ struct FormCase {
 class ChooseConfigFormTest : public testing::TestWithParam<FormCase> {};
 
 TEST_P(ChooseConfigFormTest, ByRoleCaptionAndStoredVersion) {
-    EXPECT_EQ(chooseConfigForm(GetParam().caption, GetParam().version), GetParam().form)
+    EXPECT_EQ(chooseConfigForm(roleFromCaption(GetParam().caption), GetParam().version),
+              GetParam().form)
         << GetParam().caption << " " << GetParam().version;
 }
 
@@ -134,7 +135,7 @@ TEST(ChooseConfigFormLocaleTest, PointIsTheSeparatorWhateverTheLocale) {
     if (!switched) {
         GTEST_SKIP() << "no locale with a decimal comma installed";
     }
-    const ConfigForm form = chooseConfigForm("ENCODER", "3.49");
+    const ConfigForm form = chooseConfigForm(Role::Encoder, "3.49");
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(form, ConfigForm::EncoderLong);
 }

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"paragraph_separator", "\xE2\x80\xA9", "\\xE2\\x80\\xA9"},
         EscapeCase{"other_unicode_kept", "\xC3\xA9\xE2\x86\x92", "\xC3\xA9\xE2\x86\x92"},
         EscapeCase{"lone_dash", "-", "\\x2D"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST(EventLineTest, FormatsTabSeparatedFieldsWithDashForUnknownParts) {
     const EventLine line{"2026-12-16T10:41:07.250+01:00", "TX SITE", "00:1A:2B:3C:4D:02",

@@ -1,5 +1,6 @@
 // "Save changes": the checks, the confirmation, the command's form and bytes, the answer that
 // confirms and stores it, and the time-out.
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
 #include "protocol/config_sender.h"
@@ -294,7 +295,7 @@ void ConfigTest::unusableLocalAddressIsFatal() {
     Fixture f(exampleDecoder());
     QVERIFY(f.ready());
     // An address of no local interface cannot be bound (TEST-NET-1, never reached).
-    f.nms.w().strLocalNMSIPAddress = QStringLiteral("192.0.2.1");
+    f.nms.w().session().setLocalNMSIPAddress(QStringLiteral("192.0.2.1"));
     f.nms.tp.boxes().expect(BoxAnswer::Yes);
     f.nms.tp.boxes().expect(BoxAnswer::Ok);
     f.nms.w().configSender().Save_Changes();

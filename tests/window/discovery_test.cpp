@@ -1,5 +1,6 @@
 // Auto-discovery over loopback: the paging request reaches the test elements in place of a
 // broadcast, their answers become sections of nms.ini, and the list is rebuilt after 3 s.
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
 #include "database/element_list.h"
@@ -138,7 +139,7 @@ void DiscoveryTest::encoderAndDecoderAreListed() {
     QCOMPARE(nms.udp.sent[0].payload, QByteArray("IPMPXSTL TARVOLEN PAGING REQUEST"));
     QCOMPARE(enc.pagingRequests, 1);
     QCOMPARE(dec.pagingRequests, 1);
-    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
 
     // The list: two nodes, the encoder also in cmbEncoders.
     QTreeWidget* tree = nms.c().TreeView1;
@@ -221,7 +222,7 @@ void DiscoveryTest::noAnswerLeavesAnEmptyDatabase() {
         auto* timer = window->findChild<QTimer*>(QStringLiteral("Timer1"));
         QCOMPARE(timer->interval(), 3000);
         QVERIFY(timer->isActive());
-        QVERIFY(nms.w().AutoDiscoverAwaiting);
+        QVERIFY(nms.w().session().AutoDiscoverAwaiting());
         QCOMPARE(udp.remoteHost(), QStringLiteral("255.255.255.255"));
         QCOMPARE(udp.remotePort(), quint16(1901));
         QVERIFY(!nms.c().chkGetVolume->isChecked());
@@ -237,7 +238,7 @@ void DiscoveryTest::noAnswerLeavesAnEmptyDatabase() {
     QCOMPARE(nms.tp.readDatabase(), QString());
     QCOMPARE(udp.remoteHost(), QStringLiteral("127.0.0.7"));
     QCOMPARE(udp.remotePort(), quint16(2977));
-    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
     QVERIFY(!nms.c().chkGetVolume->isChecked());
     QCOMPARE(nms.c().frmTreeView->title(), QStringLiteral("Select element: (0 items)"));
 }
@@ -258,7 +259,7 @@ void DiscoveryTest::earlyCloseEndsTheWaitAtOnce() {
     clock.start();
     nms.w().Auto_Discover();
     QVERIFY(clock.elapsed() < 2500);
-    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
     QCOMPARE(udp.remoteHost(), QStringLiteral("127.0.0.7"));
     QCOMPARE(udp.remotePort(), quint16(2976));
     QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 1);
@@ -292,7 +293,7 @@ void DiscoveryTest::databaseThatCannotBeRenewed() {
     files.refuseCreate = true;
     nms.tp.platform().files = &files;
     nms.window = std::make_unique<MainWindow>(nms.tp.platform());
-    nms.w().strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
+    nms.w().session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
     QVERIFY(nms.w().endpoint().rebind(QStringLiteral("127.0.0.1")));
     const QString old = QStringLiteral("[AABBCCDDEEFF]\nNAME=OLD\nROLE=1\n");
     if (fileExists) {
@@ -315,7 +316,7 @@ void DiscoveryTest::databaseThatCannotBeRenewed() {
         QCOMPARE(boxes[1].text, listMessage);
     }
     QVERIFY(nms.udp.sent.isEmpty());
-    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
     QCOMPARE(nms.tp.readDatabase(), fileExists ? old : QString());
     QCOMPARE(nms.c().TreeView1->topLevelItemCount(), fileExists ? 1 : 0);
 }
@@ -365,7 +366,7 @@ void DiscoveryTest::answersQueuedBehindABoxOpenPastTheWaitAreListed() {
     QCOMPARE(nms.tp.boxes().texts(),
              QStringList{QStringLiteral("An error occured while retrieving 'Audio Input':\r"
                                         "Feedback is corrupted.")});
-    QVERIFY(!nms.w().AutoDiscoverAwaiting);
+    QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
     QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 1);
     QCOMPARE(nms.c().TreeView1->topLevelItem(0)->data(0, Qt::UserRole).toString(), kDecoderMac);
 }

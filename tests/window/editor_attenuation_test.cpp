@@ -2,6 +2,7 @@
 // moves it, none for a value the program sets.
 
 #include "database/core/ini_store.h"
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
 #include <QLabel>
@@ -61,7 +62,7 @@ private Q_SLOTS:
 private:
     QString storedAttenuation() {
         return QString::fromStdString(
-            ReadFromINI("001122334401", "att", m_ew->w().databasePath(), ""));
+            ReadFromINI("001122334401", "att", m_ew->w().session().store().path(), ""));
     }
 
     std::unique_ptr<ControlPort> m_element;
@@ -72,7 +73,7 @@ void EditorAttenuationTest::init() {
     m_element = std::make_unique<ControlPort>();
     QVERIFY(m_element->bind(kElementAddress));
     m_ew = std::make_unique<MainWindowFixture>(kDatabase);
-    m_ew->w().strLocalNMSIPAddress = kLocalAddress;
+    m_ew->w().session().setLocalNMSIPAddress(kLocalAddress);
     QVERIFY(m_ew->click(kDecoderMac));
     QCOMPARE(m_ew->c().scrlAtten->value(), 100);
 }

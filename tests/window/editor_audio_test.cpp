@@ -1,6 +1,7 @@
 // The audio and timing controls: the texts beside the scroll bars, the buffer latency in each
 // timing, the silence detector's enable state and the TX type's remote address.
 
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 #include "support/window_controls.h"
 
@@ -122,11 +123,11 @@ void EditorAudioTest::bufferLatency() {
     QFETCH(int, buffer);
     QFETCH(QString, text);
     const WindowControls c = m_ew->c();
-    m_ew->w().GpsEditionFlag = gps;
+    m_ew->w().session().setGpsEditionFlag(gps);
     c.scrlBuffer->setMaximum(maximum);
     c.chkSFNEnabled->setChecked(sfn);
     c.chkLowLatency->setChecked(lowLatency);
-    QCOMPARE(m_ew->w().LowLatencyFlag, lowLatency);
+    QCOMPARE(m_ew->w().session().LowLatencyFlag(), lowLatency);
     setValue(c.scrlBuffer, buffer);
     QCOMPARE(c.lblLatency->text(), text);
 }
@@ -135,10 +136,10 @@ void EditorAudioTest::lowLatencyBoxChangesTheLatencyAtOnce() {
     const WindowControls c = m_ew->c();
     QCOMPARE(c.lblLatency->text(), QStringLiteral("25mS"));
     click(c.chkLowLatency);
-    QVERIFY(m_ew->w().LowLatencyFlag);
+    QVERIFY(m_ew->w().session().LowLatencyFlag());
     QCOMPARE(c.lblLatency->text(), QStringLiteral("12.5mS"));
     click(c.chkLowLatency);
-    QVERIFY(!m_ew->w().LowLatencyFlag);
+    QVERIFY(!m_ew->w().session().LowLatencyFlag());
     QCOMPARE(c.lblLatency->text(), QStringLiteral("25mS"));
 }
 

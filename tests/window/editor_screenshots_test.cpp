@@ -1,7 +1,8 @@
 // Renders the main window with an encoder, a decoder and an element of unknown role selected,
 // to <temp>/editor-<role>.png, for a person to look at; checks only that the pictures exist.
 
-#include "editor/level_monitor.h"
+#include "diagnostics/diagnostics_panel.h"
+#include "diagnostics/level_monitor.h"
 #include "support/main_window_fixture.h"
 
 #include <QDir>
@@ -38,7 +39,7 @@ void EditorScreenshotsTest::render() {
     if (name == QLatin1String("encoder")) {
         // A level reading as monitoring would show it (no polling: the timer does not tick).
         ew.c().tmrVolume->start(60000);
-        ew.w().levelMonitor().processLevelReport(QByteArray(1500, '\x30'));
+        ew.w().diagnostics().levelMonitor().processLevelReport(QByteArray(1500, '\x30'));
     }
     QTest::qWait(50);
     const QString path = QDir::tempPath() + QStringLiteral("/editor-%1.png").arg(name);

@@ -1,3 +1,4 @@
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
 #include "database/element_list.h"
@@ -220,7 +221,7 @@ void ElementListTest::refreshClearsTheView() {
     TestPlatform& tp = f.tp;
     tp.boxes().expect(BoxAnswer::Ok);
     MainWindow& w = f.open();
-    controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+    w.session().select(QStringLiteral("00:1A:2B:3C:4D:5E"));
     w.Refresh_List();
     QCOMPARE(tp.boxes().texts().size(), 1);
     QCOMPARE(controlsOf(w).lblElementMAC->text(), QStringLiteral("-"));
@@ -233,7 +234,7 @@ void ElementListTest::declinedDiscoveryLeavesEverything() {
     tp.writeDatabase(QString::fromLatin1(kTwoElements));
     MainWindow& w = f.open();
     w.Load_Config();
-    controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+    w.session().select(QStringLiteral("00:1A:2B:3C:4D:5E"));
     tp.boxes().expect(BoxAnswer::No);
     w.Auto_Discover();
     QCOMPARE(tp.boxes().shown().size(), 1);

@@ -1,9 +1,10 @@
 // Node selection: what a click on an element of the tree puts into the properties panel.
 
 #include "database/core/ini_store.h"
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
-#include "editor/level_bar.h"
+#include "diagnostics/level_bar.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -182,7 +183,7 @@ void ElementViewTest::attenuationBelowMinimumIsWrittenBack() {
     QVERIFY(ew.click(kFirst));
     QCOMPARE(ew.c().scrlAtten->value(), 14);
     QCOMPARE(ew.c().lblAttenDB->text(), QStringLiteral("Mute"));
-    const std::string path = ew.w().databasePath();
+    const std::string path = ew.w().session().store().path();
     QCOMPARE(ReadFromINI("001122334401", "att", path, ""), std::string("14"));
 }
 
@@ -249,7 +250,7 @@ void ElementViewTest::monitoringEnds() {
     QVERIFY(element.bind(QStringLiteral("127.0.0.42")));
     MainWindowFixture ew(section(kFirst, QStringLiteral("name=WATCHED;role=1;ip=127.0.0.42")) +
                          section(kSecond, kEncoder));
-    ew.w().strLocalNMSIPAddress = QStringLiteral("127.0.0.41");
+    ew.w().session().setLocalNMSIPAddress(QStringLiteral("127.0.0.41"));
     QVERIFY(ew.click(kFirst));
     ew.c().toolbarButton[6]->trigger();
     QVERIFY(ew.c().tmrVolume->isActive());

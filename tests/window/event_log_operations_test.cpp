@@ -1,8 +1,8 @@
 // What the event log records of a configuration confirmed, refused or timed out, of error boxes
 // and of the program's end; and that an unwritable log loses lines, not the configuration. (The
 // lines of a discovery are checked with the discovery itself.)
-#include "support/fake_network.h"
-#include "support/fake_platform.h"
+#include "session/session.h"
+#include "support/main_window_fixture.h"
 
 #include "platform/file_event_log.h"
 #include "protocol/config_sender.h"
@@ -164,7 +164,7 @@ void EventLogOperationsTest::unwritableLogLosesLinesNotTheConfiguration() {
     f.nms.window.reset();
     f.nms.tp.useEventLog(log);
     f.nms.window = std::make_unique<MainWindow>(f.nms.tp.platform());
-    f.nms.w().strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
+    f.nms.w().session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
     QVERIFY(f.nms.w().endpoint().rebind(QStringLiteral("127.0.0.1")));
     f.nms.w().Load_Config();
     QVERIFY(f.nms.select(kMac));

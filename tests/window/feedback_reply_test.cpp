@@ -330,7 +330,7 @@ void FeedbackReplyTest::anotherElementAnswers() {
              QStringList{QStringLiteral("The response received does not match the selected "
                                         "element.\rCannot save this element info.")});
     QCOMPARE(f.nms.tp.readDatabase(), before);
-    QCOMPARE(f.nms.w().UDP_Response_MAC, QStringLiteral("00:1A:2B:3C:4D:99"));
+    QCOMPARE(f.nms.w().feedbackProcessor().UDP_Response_MAC(), QStringLiteral("00:1A:2B:3C:4D:99"));
 }
 
 void FeedbackReplyTest::fullSectionIsRefused() {
@@ -385,7 +385,7 @@ void FeedbackReplyTest::recordsArrivingDuringARunWaitTheirTurn() {
                           QStringLiteral("The response received does not match the selected "
                                          "element.\rCannot save this element info.")}));
     QCOMPARE(f.nms.value(kSection, "sn"), QStringLiteral("4242"));
-    QCOMPARE(f.nms.w().UDP_Response_MAC, QStringLiteral("00:1A:2B:3C:4D:77"));
+    QCOMPARE(f.nms.w().feedbackProcessor().UDP_Response_MAC(), QStringLiteral("00:1A:2B:3C:4D:77"));
 }
 
 void FeedbackReplyTest::failedCheckLeavesTheTimerRunning() {

@@ -1,8 +1,10 @@
+#include "editor/properties_panel.h"
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
+#include "editor/interface_selection.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/nms_endpoint.h"
-#include "shell/interface_selection.h"
 #include "shell/main_window.h"
 
 #include <QComboBox>
@@ -102,7 +104,7 @@ void InterfaceSelectionTest::listsAddressesInNumericOrder() {
     TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback10, kLoopback2, kLoopback1};
     MainWindow& w = f.open();
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(entries(controlsOf(w).cmbNMSIPAddr),
              (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.10"}));
 }
@@ -113,8 +115,8 @@ void InterfaceSelectionTest::storedAddressPresentIsSelectedWithoutStoring() {
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     tp.settings().setValue(QStringLiteral("NMS IP Address"), QStringLiteral("127.0.0.2"));
     MainWindow& w = f.open();
-    w.strLocalNMSIPAddress = QStringLiteral("127.0.0.2");
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    w.session().setLocalNMSIPAddress(QStringLiteral("127.0.0.2"));
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.2"));
     // The selection changed nothing, so it did not bind: start-up binds afterwards.
     QVERIFY(!w.endpoint().udpClient().isOpen());
@@ -126,12 +128,12 @@ void InterfaceSelectionTest::storedAddressMissingSelectsTheFirst() {
     tp.addressTable().addresses = {kLoopback2, kLoopback1};
     tp.settings().setValue(QStringLiteral("NMS IP Address"), QStringLiteral("192.0.2.7"));
     MainWindow& w = f.open();
-    w.strLocalNMSIPAddress = QStringLiteral("192.0.2.7");
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    w.session().setLocalNMSIPAddress(QStringLiteral("192.0.2.7"));
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.1"));
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.1"));
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.1"));
     QVERIFY(held(QStringLiteral("127.0.0.1")));
 }
 
@@ -140,14 +142,14 @@ void InterfaceSelectionTest::operatorChoosesAnotherAddress() {
     TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     MainWindow& w = f.open();
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QVERIFY(held(QStringLiteral("127.0.0.1")));
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     list->setCurrentIndex(1);
     Q_EMIT list->activated(1);
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.2"));
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.2"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.2"));
     QCOMPARE(w.endpoint().udpClient().localPort(), NMS_UDP_PORT);
     QVERIFY(held(QStringLiteral("127.0.0.2")));
     QVERIFY(!held(QStringLiteral("127.0.0.1")));
@@ -161,7 +163,7 @@ void InterfaceSelectionTest::operatorChoosesTheStoredAddressAgain() {
     TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     MainWindow& w = f.open();
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     w.endpoint().close();
     Q_EMIT controlsOf(w).cmbNMSIPAddr->activated(0);
     // Nothing happens: not even a bind.
@@ -173,7 +175,7 @@ void InterfaceSelectionTest::failedRebindKeepsThePreviousAddress() {
     TestPlatform& tp = f.tp;
     tp.addressTable().addresses = {kLoopback1, kLoopback2};
     MainWindow& w = f.open();
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress(QStringLiteral("127.0.0.2")), NMS_UDP_PORT,
                         QAbstractSocket::DontShareAddress));
@@ -187,7 +189,7 @@ void InterfaceSelectionTest::failedRebindKeepsThePreviousAddress() {
     QCOMPARE(tp.boxes().shown().first().icon, BoxIcon::Critical);
     QVERIFY(!tp.programExit().terminated());
     QCOMPARE(list->currentText(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.1"));
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.1"));
     QVERIFY(held(QStringLiteral("127.0.0.1")));
@@ -223,13 +225,13 @@ void InterfaceSelectionTest::initialSelection() {
     MainWindow& w = f.open();
     if (!stored.isEmpty()) {
         tp.settings().setValue(QStringLiteral("NMS IP Address"), stored);
-        w.strLocalNMSIPAddress = stored;
+        w.session().setLocalNMSIPAddress(stored);
     }
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     QCOMPARE(list->count(), static_cast<int>(addresses.size()));
     QCOMPARE(list->currentText(), selected);
-    QCOMPARE(w.strLocalNMSIPAddress, selected);
+    QCOMPARE(w.session().strLocalNMSIPAddress(), selected);
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()), selected);
     QCOMPARE(tp.boxes().shown().size(), 0);
 }
@@ -242,7 +244,7 @@ void InterfaceSelectionTest::moreAddressesThanTheClassicTableAreAllListed() {
         tp.addressTable().addresses.push_back(kLoopback1 - 1 + i);
     }
     MainWindow& w = f.open();
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
     QCOMPARE(list->count(), 40);
     QCOMPARE(list->itemText(39), QStringLiteral("127.0.0.40"));
@@ -264,7 +266,7 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
     RefusingUdpFactory udp(*tp.platform().udp);
     tp.platform().udp = &udp;
     MainWindow& w = f.open();
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     QVERIFY(w.endpoint().udpClient().isOpen());
 
     // Another program takes port 2976 at both addresses while the operator chooses the second.
@@ -280,7 +282,7 @@ void InterfaceSelectionTest::bothRebindsFailingIsToldAndTheNextSendSaysWhy() {
                          "or discovery binds the port again; a command that cannot bind it ends "
                          "the program."});
     QVERIFY(!tp.programExit().terminated());
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.1"));
     QCOMPARE(list->currentText(), QStringLiteral("127.0.0.1"));
 
     // The next send binds again: it works once the port is free, else it says why it ends.
@@ -313,7 +315,7 @@ void InterfaceSelectionTest::discoveryWithoutABoundEndpointKeepsTheDatabase() {
     tp.platform().udp = &udp;
     MainWindow& w = f.open();
     w.Load_Config();
-    QVERIFY(w.interfaceSelection().Load_NMS_Interfaces());
+    QVERIFY(w.properties().interfaceSelection().Load_NMS_Interfaces());
     udp.refused = QStringList{"127.0.0.1", "127.0.0.2"};
     tp.boxes().expect(BoxAnswer::Ok);
     QComboBox* list = controlsOf(w).cmbNMSIPAddr;
@@ -330,7 +332,7 @@ void InterfaceSelectionTest::discoveryWithoutABoundEndpointKeepsTheDatabase() {
         QStringLiteral("102 - Unable to use UDP port 2976: The bound address is already in use"));
     QCOMPARE(tp.readDatabase(), database);
     QCOMPARE(controlsOf(w).TreeView1->topLevelItemCount(), 1);
-    QVERIFY(!w.AutoDiscoverAwaiting);
+    QVERIFY(!w.session().AutoDiscoverAwaiting());
     QVERIFY(!tp.programExit().terminated());
     QCOMPARE(tp.boxes().unexpected(), 0);
 }

@@ -1,8 +1,10 @@
 // The audio level monitor: polling while switched on, and each level report turned into the bar
 // length and the dBFS reading.
 
-#include "editor/level_bar.h"
-#include "editor/level_monitor.h"
+#include "diagnostics/diagnostics_panel.h"
+#include "diagnostics/level_bar.h"
+#include "diagnostics/level_monitor.h"
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 #include "support/window_controls.h"
 
@@ -56,7 +58,7 @@ void LevelMonitorTest::init() {
     QVERIFY(m_element->bind(kElementAddress));
     m_ew = std::make_unique<MainWindowFixture>(
         QStringLiteral("[001122334401]\nname=ENC\nip=127.0.0.42\nrole=1\n"));
-    m_ew->w().strLocalNMSIPAddress = kLocalAddress;
+    m_ew->w().session().setLocalNMSIPAddress(kLocalAddress);
     QVERIFY(m_ew->click(kEncoderMac));
 }
 
@@ -93,9 +95,9 @@ void LevelMonitorTest::levelReport() {
     const WindowControls c = m_ew->c();
     c.tmrVolume->start(60000); // running, without ticks during the test
     // Start from a reading the report must replace.
-    m_ew->w().levelMonitor().processLevelReport(report(1500, {{0, 100000}}));
+    m_ew->w().diagnostics().levelMonitor().processLevelReport(report(1500, {{0, 100000}}));
     QVERIFY(c.VUMeter->barTwips() > 0);
-    m_ew->w().levelMonitor().processLevelReport(datagram);
+    m_ew->w().diagnostics().levelMonitor().processLevelReport(datagram);
     QCOMPARE(c.VUMeter->barTwips(), twips);
     QCOMPARE(c.lblVolume->text(), reading);
 }
@@ -103,7 +105,7 @@ void LevelMonitorTest::levelReport() {
 void LevelMonitorTest::reportWhileStoppedShowsNothing() {
     const WindowControls c = m_ew->c();
     QVERIFY(!c.tmrVolume->isActive());
-    m_ew->w().levelMonitor().processLevelReport(report(1500, {{0, 8388607}}));
+    m_ew->w().diagnostics().levelMonitor().processLevelReport(report(1500, {{0, 8388607}}));
     QCOMPARE(c.VUMeter->barTwips(), 0);
     QCOMPARE(c.lblVolume->text(), QStringLiteral("-oodBFS"));
 }
@@ -125,7 +127,7 @@ void LevelMonitorTest::toolbarStartsAndStopsPolling() {
     }
     QCOMPARE(m_element->lastSenderPort, quint16(2976));
 
-    m_ew->w().levelMonitor().processLevelReport(report(1500, {{0, 4194304}}));
+    m_ew->w().diagnostics().levelMonitor().processLevelReport(report(1500, {{0, 4194304}}));
     QCOMPARE(c.lblVolume->text(), QStringLiteral("-6dBFS"));
     c.toolbarButton[7]->trigger();
     QVERIFY(!c.chkGetVolume->isChecked());

@@ -1,3 +1,4 @@
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
 #include "protocol/core/element_commands.h"
@@ -36,9 +37,9 @@ struct Fixture : MainWindowFixture {
         // its error box, which is not what they check.
         tp.boxes().allow(QStringLiteral("An error occured while retrieving"));
         tp.writeDatabase(QString::fromLatin1(kDatabase));
-        w.strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
-        controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
-        if (!w.endpoint().rebind(w.strLocalNMSIPAddress)) {
+        w.session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
+        w.session().select(QStringLiteral("00:1A:2B:3C:4D:5E"));
+        if (!w.endpoint().rebind(w.session().strLocalNMSIPAddress())) {
             qFatal("cannot bind 127.0.0.1:2976");
         }
         element.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
@@ -164,7 +165,7 @@ void NmsEndpointTest::sendBindsOnlyWhereNeeded() {
 
 void NmsEndpointTest::emptyDestinationSendsNothing() {
     Fixture f;
-    controlsOf(f.w).lblElementMAC->setText(QStringLiteral("-"));
+    f.w.session().select(QStringLiteral("-"));
     QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
                                           NmsEndpoint::fatalText(104)) ==
             NmsEndpoint::Outcome::Sent);
@@ -188,8 +189,8 @@ void NmsEndpointTest::portHeldByAnotherProgramIsFatal() {
     QVERIFY(holder.bind(QHostAddress(QStringLiteral("127.0.0.1")), NMS_UDP_PORT,
                         QAbstractSocket::DontShareAddress));
     MainWindow& w = f.open();
-    w.strLocalNMSIPAddress = QStringLiteral("127.0.0.1");
-    controlsOf(w).lblElementMAC->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+    w.session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
+    w.session().select(QStringLiteral("00:1A:2B:3C:4D:5E"));
     tp.boxes().expect(BoxAnswer::Ok);
     bool ok = true;
     if (code == 102) {

@@ -1,6 +1,7 @@
 // The visible ping on cmdPing and the silent ping, with the echo answered by a fake.
 #include "support/main_window_fixture.h"
 
+#include "protocol/icmp_echo_once.h"
 #include "shell/main_window.h"
 
 #include <QLineEdit>
@@ -110,9 +111,9 @@ void PingTest::silentPingShowsNothing() {
     Fixture f;
     controlsOf(*f.w).cmdPing->setText(QStringLiteral("<Click to test>"));
     f.icmp.result = {11010, 0};
-    f.w->mySilentPing(QStringLiteral("127.0.0.9"));
-    f.w->mySilentPing(QStringLiteral("127.0.0"));
-    f.w->mySilentPing(QStringLiteral("0.0.0.0"));
+    mySilentPing(*f.w->platform().icmp, f.w->notices(), QStringLiteral("127.0.0.9"), f.w);
+    mySilentPing(*f.w->platform().icmp, f.w->notices(), QStringLiteral("127.0.0"), f.w);
+    mySilentPing(*f.w->platform().icmp, f.w->notices(), QStringLiteral("0.0.0.0"), f.w);
     QCOMPARE(f.icmp.echoed, QList<quint32>{networkOrder(QStringLiteral("127.0.0.9"))});
     QCOMPARE(f.icmp.starts, 2); // the three-part text is refused before the socket layer
     QTRY_COMPARE(f.icmp.cleanUps, 2);
@@ -124,7 +125,7 @@ void PingTest::silentPingSocketFailureStillShowsTheBox() {
     Fixture f;
     f.icmp.socketsAvailable = false;
     f.tp.boxes().expect(BoxAnswer::Ok);
-    f.w->mySilentPing(QStringLiteral("127.0.0.2"));
+    mySilentPing(*f.w->platform().icmp, f.w->notices(), QStringLiteral("127.0.0.2"), f.w);
     QCOMPARE(f.tp.boxes().texts(),
              QStringList{QStringLiteral("Windows Sockets not responding correctly.")});
     QVERIFY(f.icmp.echoed.isEmpty());
@@ -152,7 +153,7 @@ void PingTest::addressesReadAsDecimal() {
     // A leading zero is no octal number here, as on every other path of the program.
     Fixture f;
     f.click(QStringLiteral("127.0.0.011"));
-    f.w->mySilentPing(QStringLiteral("127.000.000.010"));
+    mySilentPing(*f.w->platform().icmp, f.w->notices(), QStringLiteral("127.000.000.010"), f.w);
     QCOMPARE(f.icmp.echoed, (QList<quint32>{networkOrder(QStringLiteral("127.0.0.11")),
                                             networkOrder(QStringLiteral("127.0.0.10"))}));
     QTRY_COMPARE(f.icmp.cleanUps, 2);

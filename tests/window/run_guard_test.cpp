@@ -1,6 +1,7 @@
 // While a run is in progress (a list rebuild letting queued events through, a feedback run
 // waiting for its MAC address), toolbar commands that would start another run are not taken:
 // such a nested run would wait for the outer one, which waits for it in turn.
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
 #include "shell/main_window.h"
@@ -54,7 +55,7 @@ private Q_SLOTS:
         });
         nms.w().Load_Config();
         QVERIFY(clicked);
-        QVERIFY(!nms.w().AutoDiscoverAwaiting);
+        QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
         QCOMPARE(nms.tp.boxes().shown().size(), 0);
         QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 5);
         // Once the rebuild is over, the same command is taken again.

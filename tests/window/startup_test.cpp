@@ -1,3 +1,4 @@
+#include "session/session.h"
 #include "support/main_window_fixture.h"
 
 #include "database/element_list.h"
@@ -69,8 +70,8 @@ void StartupTest::captionAndBufferMaximumByEdition() {
     QVERIFY(w.startUp(commandLine));
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(controlsOf(w).scrlBuffer->maximum(), maximum);
-    QCOMPARE(w.GpsEditionFlag, gps);
-    QCOMPARE(w.LowLatencyFlag, lowLatency);
+    QCOMPARE(w.session().GpsEditionFlag(), gps);
+    QCOMPARE(w.session().LowLatencyFlag(), lowLatency);
     QCOMPARE(tp.boxes().unexpected(), 0);
 }
 
@@ -101,7 +102,7 @@ void StartupTest::firstStartShowsNoticeThenMissingDatabase() {
     QCOMPARE(controlsOf(w).cmbNMSIPAddr->currentText(), QStringLiteral("127.0.0.1"));
     QCOMPARE(tp.settings().value(QStringLiteral("NMS IP Address"), QString()),
              QStringLiteral("127.0.0.1"));
-    QCOMPARE(w.strLocalNMSIPAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.session().strLocalNMSIPAddress(), QStringLiteral("127.0.0.1"));
     QVERIFY(w.endpoint().udpClient().isOpen());
     QCOMPARE(w.endpoint().udpClient().localPort(), quint16(2976));
     QCOMPARE(controlsOf(w).frmTreeView->title(), QStringLiteral("Select element: (0 items)"));

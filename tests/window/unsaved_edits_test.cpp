@@ -1,10 +1,11 @@
 // The quiet sign that the form holds edits the stored element does not have: set by an edit,
 // gone when the edit is undone, after a new selection, a refresh or a confirmed save; kept
 // when the element does not confirm the edit.
+#include "editor/properties_panel.h"
 #include "support/main_window_fixture.h"
 
+#include "editor/unsaved_edits.h"
 #include "shell/main_window.h"
-#include "shell/unsaved_edits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,7 +61,8 @@ QString controlValue(MainWindow& w, const QString& name) {
 
 bool markerShown(MainWindow& w) {
     const auto* marker = w.findChild<QLabel*>(QStringLiteral("lblUnsavedEdits"));
-    return marker && marker->isVisibleTo(controlsOf(w).frmProperties) && w.unsavedEdits().isShown();
+    return marker && marker->isVisibleTo(controlsOf(w).frmProperties) &&
+           w.properties().unsavedEdits().isShown();
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // pings and ARP attempts.
 #include "support/main_window_fixture.h"
 
-#include "diagnostics/remote_mac.h"
-#include "diagnostics/waiting_window.h"
+#include "protocol/remote_mac.h"
+#include "protocol/waiting_window.h"
 #include "shell/main_window.h"
 
 #include <QElapsedTimer>
@@ -36,7 +36,7 @@ struct Fixture : MainWindowFixture {
                 modal->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
             });
         }
-        WaitingWindow waiting(*w, address, 20);
+        WaitingWindow waiting(w->platform(), w->notices(), address, 20);
         const std::optional<QString> mac = waiting.run();
         if (countAfter) {
             *countAfter = waiting.tickCount();
@@ -131,7 +131,7 @@ void WaitingMacTest::zeroAddressAsksNobody() {
 
 void WaitingMacTest::windowLooksAsDescribed() {
     Fixture f;
-    WaitingWindow waiting(*f.w, QStringLiteral("127.0.0.2"), 20);
+    WaitingWindow waiting(f.w->platform(), f.w->notices(), QStringLiteral("127.0.0.2"), 20);
     QCOMPARE(waiting.objectName(), QStringLiteral("frmWaiting"));
     QCOMPARE(waiting.windowTitle(), QStringLiteral("Waiting remote response..."));
     auto* label = waiting.findChild<QLabel*>(QStringLiteral("lblWaitTimeout"));
@@ -191,7 +191,7 @@ void WaitingMacTest::showsEachAttemptOfTheTwentyOne() {
             }
         });
     });
-    WaitingWindow waiting(*f.w, QStringLiteral("127.0.0.2"), 20);
+    WaitingWindow waiting(f.w->platform(), f.w->notices(), QStringLiteral("127.0.0.2"), 20);
     QVERIFY(!waiting.run().has_value());
     QStringList expected;
     for (int n = 0; n <= 21; ++n) {

@@ -12,41 +12,40 @@
 
 namespace kestrova {
 
-// At most 749 characters come back; a missing file, section or key gives strDefault.
-std::string ReadFromINI(const std::string& strSection, const std::string& strkey,
-                        const std::string& strfullpath, const std::string& strDefault);
+// At most 749 characters come back; a missing file, section or key gives the default.
+std::string ReadFromINI(const std::string& section, const std::string& key, const std::string& path,
+                        const std::string& defaultValue);
 
 // Stores the key in upper case. Returns false when the file could not be written (the old file
 // is then left whole); callers that follow the classic contract may ignore it.
-bool WriteToINI(const std::string& strSection, const std::string& strkey,
-                const std::string& strkeyvalue, const std::string& strfullpath);
+bool WriteToINI(const std::string& section, const std::string& key, const std::string& value,
+                const std::string& path);
 
 // All entries of one record in one rewrite: the file afterwards is the one that WriteToINI of
 // each entry in turn would leave, but no reader or crash ever sees part of the record. False
 // when the file could not be written or an entry was refused (the others are stored).
-bool WriteRecordToINI(const std::string& strSection,
+bool WriteRecordToINI(const std::string& section,
                       const std::vector<std::pair<std::string, std::string>>& entries,
-                      const std::string& strfullpath);
+                      const std::string& path);
 
-bool DeleteIniSection(const std::string& strSection, const std::string& strfullpath);
-bool DeleteIniKey(const std::string& strSection, const std::string& strKeyname,
-                  const std::string& strfullpath);
-bool CheckIfIniKeyExists(const std::string& strSection, const std::string& strKeyname,
-                         const std::string& strfullpath);
-bool CheckIfIniSectionExists(const std::string& strSection, const std::string& strfullpath);
-std::int32_t GetLongFromINI(const std::string& strSection, const std::string& strKeyname,
-                            const std::string& strfullpath, std::int32_t lngDefault);
-void RenameIniKey(const std::string& strSection, const std::string& strKeyname,
-                  const std::string& strNewKeyname, const std::string& strfullpath);
+bool DeleteIniSection(const std::string& section, const std::string& path);
+bool DeleteIniKey(const std::string& section, const std::string& key, const std::string& path);
+bool CheckIfIniKeyExists(const std::string& section, const std::string& key,
+                         const std::string& path);
+bool CheckIfIniSectionExists(const std::string& section, const std::string& path);
+std::int32_t GetLongFromINI(const std::string& section, const std::string& key,
+                            const std::string& path, std::int32_t defaultValue);
+void RenameIniKey(const std::string& section, const std::string& key, const std::string& newKey,
+                  const std::string& path);
 // Returns false when an entry without "=" stops the copy (the old section is then kept), and
 // when the section's entries do not fit the listing (nothing is then changed).
-bool RenameIniSection(const std::string& strSection, const std::string& strNewSection,
-                      const std::string& strfullpath);
+bool RenameIniSection(const std::string& section, const std::string& newSection,
+                      const std::string& path);
 // Appends (never clears) the section names, in file order, within the 750-character listing.
-void LoadIniSectionsLB(std::vector<std::string>& lstB, const std::string& strfullpath);
-std::vector<std::string> LoadIniSectionsArray(const std::string& strfullpath);
-void LoadIniSectionKeysLB(const std::string& strSection, std::vector<std::string>& lstB,
-                          const std::string& strfullpath);
-std::int16_t GetSectionKeyCount(const std::string& strSection, const std::string& strfullpath);
+void LoadIniSectionsLB(std::vector<std::string>& list, const std::string& path);
+std::vector<std::string> LoadIniSectionsArray(const std::string& path);
+void LoadIniSectionKeysLB(const std::string& section, std::vector<std::string>& list,
+                          const std::string& path);
+std::int16_t GetSectionKeyCount(const std::string& section, const std::string& path);
 
 } // namespace kestrova

@@ -46,8 +46,8 @@ void putAddress(std::vector<std::uint8_t>& command, std::size_t offset, std::str
 
 } // namespace
 
-ConfigForm chooseConfigForm(std::string_view elementTypeCaption, std::string_view storedVersion) {
-    if (elementTypeCaption == "DECODER") {
+ConfigForm chooseConfigForm(Role role, std::string_view storedVersion) {
+    if (role == Role::Decoder) {
         return ConfigForm::Decoder;
     }
     const double version = readDecimal(storedVersion).value_or(2.0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/core/element_role.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,10 +21,10 @@ struct ConfigView {
 
 enum class ConfigForm { Decoder, EncoderShort, EncoderLong };
 
-// DECODER caption gives the decoder form; anything else an encoder form chosen by the stored
+// A decoder gets the decoder form; anything else an encoder form chosen by the stored
 // version text ("." as separator, single precision, 3.49 or more gives the long form; a text
 // that is not a number reads as 2.0).
-ConfigForm chooseConfigForm(std::string_view elementTypeCaption, std::string_view storedVersion);
+ConfigForm chooseConfigForm(Role role, std::string_view storedVersion);
 std::size_t configCommandLength(ConfigForm form); // 41, 37, 38
 std::vector<std::uint8_t> buildConfigCommand(ConfigForm form, const ConfigView& view);
 // One address part as an octet: decimal, rounded half to even, as a byte.

@@ -71,17 +71,9 @@ ReplyConfirmation confirmReply(FeedbackRecord& r, const ConfigView& sent,
 
     // The role as reported.
     steps.write("role", number(r.UDP_Response_Role));
-    switch (r.UDP_Response_Role) {
-    case 1:
-        out.elementType = "ENCODER";
-        break;
-    case 2:
-        out.elementType = "DECODER";
-        break;
-    default:
+    out.role = roleFromNumber(r.UDP_Response_Role);
+    if (out.role == Role::Unknown) {
         out.mismatch = true;
-        out.elementType = "UNKNOWN";
-        break;
     }
 
     // The decoder address or multicast group.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/element_role.h"
 #include "protocol/core/config_command.h"
 #include "protocol/core/feedback_record.h"
 
@@ -27,8 +28,8 @@ struct ReplyStep {
 
 struct ReplyConfirmation {
     std::vector<ReplyStep> steps;
-    bool mismatch = false;   // no success message
-    std::string elementType; // "ENCODER", "DECODER" or "UNKNOWN", as the role reports
+    bool mismatch = false;     // no success message
+    Role role = Role::Unknown; // as the reply reports it
 };
 
 // Confirms each sent setting against the element's reply and says what is stored: the edited

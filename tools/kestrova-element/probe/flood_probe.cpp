@@ -6,8 +6,10 @@
 
 #include "platform/udp_endpoint.h"
 #include "protocol/nms_endpoint.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -192,8 +194,8 @@ int main(int argc, char** argv) {
 
     kestrova::testing::TestPlatform test;
     kestrova::MainWindow window(test.platform());
-    window.strLocalNMSIPAddress = qEnvironmentVariable("KESTROVA_NMS_IP");
-    if (!window.endpoint().rebind(window.strLocalNMSIPAddress)) {
+    window.session().setLocalNMSIPAddress(qEnvironmentVariable("KESTROVA_NMS_IP"));
+    if (!window.endpoint().rebind(window.session().strLocalNMSIPAddress())) {
         std::fprintf(stderr, "cannot bind port 2976: %s\n",
                      qPrintable(window.endpoint().udpClient().errorString()));
         return 1;
@@ -202,14 +204,14 @@ int main(int argc, char** argv) {
     // The elements found and one selected, as the operator works: the sender check of every
     // feedback record and level report then reads the selected element's address.
     window.Auto_Discover();
-    QTreeWidget* tree = window.controls().TreeView1;
+    QTreeWidget* tree = controlsOf(window).TreeView1;
     if (tree->topLevelItemCount() > 0) {
         QTreeWidgetItem* item = tree->topLevelItem(tree->topLevelItemCount() - 1);
         tree->scrollToItem(item);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           tree->visualItemRect(item).center());
     }
-    const QString selected = window.controls().lblElementMAC->text();
+    const QString selected = controlsOf(window).lblElementMAC->text();
     Tally tally;
     QObject::connect(&window.endpoint().udpClient(), &kestrova::UdpEndpoint::datagramArrived,
                      [&tally] { tally.event(tally.arrived); });

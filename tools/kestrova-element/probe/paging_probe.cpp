@@ -8,12 +8,15 @@
 
 #include "database/core/ini_store.h"
 #include "database/core/mac_text.h"
+#include "database/tree_view_panel.h"
 #include "editor/element_view.h"
 #include "platform/file_system.h"
 #include "protocol/config_sender.h"
 #include "protocol/nms_endpoint.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -141,7 +144,7 @@ public:
         // A cold neighbour table, as on a workstation that has not talked to the elements yet.
         QProcess::execute(QStringLiteral("ip"), {QStringLiteral("-4"), QStringLiteral("neigh"),
                                                  QStringLiteral("flush"), QStringLiteral("all")});
-        if (m_window->controls().lstHidden->count() > 0) {
+        if (controlsOf(*m_window).lstHidden->count() > 0) {
             m_tp.boxes().expect(BoxAnswer::Yes); // "will delete the local database"
         }
         m_window->Auto_Discover();
@@ -151,7 +154,7 @@ public:
             round.lastStoredMs = msBetween(*m_files.created, *last);
         }
         round.flushMs = m_files.flushMs;
-        round.listed = m_window->controls().TreeView1->topLevelItemCount();
+        round.listed = controlsOf(*m_window).TreeView1->topLevelItemCount();
         const std::string path = QFile::encodeName(m_tp.platform().databasePath).toStdString();
         for (const Element& e : m_elements) {
             const std::string section = e.section.toStdString();
@@ -166,10 +169,10 @@ public:
     // "Save changes" on the first decoder as discovered; the milliseconds until the success box
     // and those of its flush, or nothing when no success box came.
     std::optional<std::pair<double, double>> configure() {
-        QTreeWidget* tree = m_window->controls().TreeView1;
+        QTreeWidget* tree = controlsOf(*m_window).TreeView1;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            m_window->elementView().selectNode(tree->topLevelItem(i));
-            if (m_window->controls().lblElementType->text() == QLatin1String("DECODER")) {
+            m_window->treeView().selectNode(tree->topLevelItem(i));
+            if (controlsOf(*m_window).lblElementType->text() == QLatin1String("DECODER")) {
                 break;
             }
         }
@@ -200,7 +203,7 @@ private:
     bool start() {
         const QString nmsIp = qEnvironmentVariable("KESTROVA_NMS_IP");
         m_window = std::make_unique<MainWindow>(m_tp.platform());
-        m_window->strLocalNMSIPAddress = nmsIp;
+        m_window->session().setLocalNMSIPAddress(nmsIp);
         if (!m_window->endpoint().rebind(nmsIp)) {
             std::fprintf(stderr, "bench-paging: cannot bind %s:2976\n", qPrintable(nmsIp));
             return false;

@@ -4,12 +4,15 @@
 // an element that answers nothing, (d) the discovery of every element of the bed. Runs inside
 // tools/netbed (element 2 a decoder); started by tools/bench-stall.
 
-#include "diagnostics/waiting_window.h"
+#include "database/tree_view_panel.h"
 #include "editor/element_view.h"
 #include "protocol/config_sender.h"
 #include "protocol/nms_endpoint.h"
+#include "protocol/waiting_window.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
+#include "support/window_controls.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -78,10 +81,10 @@ void waitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool selectNode(MainWindow& window, const QString& mac) {
-    QTreeWidget* tree = window.controls().TreeView1;
+    QTreeWidget* tree = controlsOf(window).TreeView1;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
-            window.elementView().selectNode(tree->topLevelItem(i));
+            window.treeView().selectNode(tree->topLevelItem(i));
             return true;
         }
     }
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
     }
     TestPlatform test;
     MainWindow window(test.platform());
-    window.strLocalNMSIPAddress = nmsIp;
+    window.session().setLocalNMSIPAddress(nmsIp);
     if (!window.endpoint().rebind(nmsIp)) {
         std::fprintf(stderr, "stall-probe: cannot bind the NMS endpoint on %s\n",
                      qPrintable(nmsIp));
@@ -115,15 +118,15 @@ int main(int argc, char** argv) {
     StallProbe probe;
 
     const double ping = probe.measure([&] {
-        window.controls().txtElementIP->setText(absentIp);
-        window.controls().cmdPing->click();
-        waitUntil([&] { return window.controls().cmdPing->text() != QLatin1String("Trying..."); },
+        controlsOf(window).txtElementIP->setText(absentIp);
+        controlsOf(window).cmdPing->click();
+        waitUntil([&] { return controlsOf(window).cmdPing->text() != QLatin1String("Trying..."); },
                   6000);
     });
 
     const double discovery = probe.measure([&] { window.Auto_Discover(); });
     const double discoveryGapAt = probe.longestAtMs();
-    const int found = window.controls().TreeView1->topLevelItemCount();
+    const int found = controlsOf(window).TreeView1->topLevelItemCount();
     // The rebuild that ends discovery, alone: no network in it.
     const double rebuild = probe.measure([&] {
         window.Load_Config();
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
         whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* waiting) {
             QTimer::singleShot(kMacWaitSpanMs, waiting, [waiting] { waiting->close(); });
         });
-        WaitingWindow waiting(window, absentIp, 20);
+        WaitingWindow waiting(window.platform(), window.notices(), absentIp, 20);
         waiting.run();
     });
 
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
     test.boxes().expect(BoxAnswer::Yes); // the database is replaced
     const double rediscovery = probe.measure([&] { window.Auto_Discover(); });
     const qint64 rediscoveryMs = rediscoveryClock.elapsed();
-    const int refound = window.controls().TreeView1->topLevelItemCount();
+    const int refound = controlsOf(window).TreeView1->topLevelItemCount();
 
     std::printf("Longest gap of a %d ms timer on the event loop (goal: 50 ms or less)\n", kProbeMs);
     std::printf("  (a) visible ping to an absent address       %8.1f ms\n", ping);

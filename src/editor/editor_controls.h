@@ -1,35 +1,18 @@
 #pragma once
 
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QScrollBar;
-class QSlider;
-class QTimer;
-class QToolBar;
-class QTreeWidget;
 
 namespace kestrova {
 
-class LevelBar;
-
-// The main window's controls, named as the behaviour names them (each carries that name as its
-// objectName). Every subsystem that works on the main window reaches its controls through here.
-struct MainControls {
-    QToolBar* Toolbar1 = nullptr;
-    // Toolbar1 entries by index 1..7 (index 0 unused; 3 and 5 are separators).
-    QAction* toolbarButton[8] = {};
-
-    QGroupBox* frmTreeView = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
-    QListWidget* lstHidden = nullptr;
-    QComboBox* cmbEncoders = nullptr;
-
+// The properties panel's controls, named as the behaviour names them (also their object
+// names). Only the panel and its helpers in this folder reach them.
+struct EditorControls {
     QGroupBox* frmProperties = nullptr;
     QLabel* lblElementType = nullptr;
     QLabel* lblVersion = nullptr;
@@ -64,17 +47,6 @@ struct MainControls {
     QLabel* Label26 = nullptr;
     QScrollBar* scrlSilDetTime = nullptr;
     QLabel* lblSilDetTime = nullptr;
-
-    QGroupBox* frmDiagnostics = nullptr;
-    QPushButton* cmdPing = nullptr;
-    QPushButton* cmdGetStats = nullptr;
-    LevelBar* VUMeter = nullptr;
-    QLabel* lblVolume = nullptr;
-    QCheckBox* chkGetVolume = nullptr;
-    QSlider* Slider1 = nullptr;
-
-    QTimer* tmrVolume = nullptr;
-    QTimer* timerRemoteSent = nullptr;
 };
 
 } // namespace kestrova

@@ -7,7 +7,8 @@ class QLabel;
 
 namespace kestrova {
 
-class MainWindow;
+class ElementView;
+struct EditorControls;
 
 // A quiet sign on the properties frame's caption line while the form holds edits that differ
 // from the element as it was loaded or last confirmed; gone after a confirmed save, a new
@@ -15,7 +16,9 @@ class MainWindow;
 class UnsavedEdits : public QObject {
     Q_OBJECT
 public:
-    explicit UnsavedEdits(MainWindow& main);
+    UnsavedEdits(EditorControls& controls, ElementView& view, QObject* parent = nullptr);
+    // The form as it is now is the element as stored (loaded, or confirmed by its reply).
+    void takeBaseline();
     bool isShown() const { return m_shown; }
 
 protected:
@@ -23,11 +26,10 @@ protected:
 
 private:
     QStringList formValues() const;
-    void takeBaseline();
     void compare();
     void placeMarker();
 
-    MainWindow& m_main;
+    EditorControls& m_controls;
     QLabel* m_marker = nullptr;
     QStringList m_baseline;
     bool m_shown = false;

@@ -1,8 +1,9 @@
-#include "diagnostics/waiting_window.h"
+#include "protocol/waiting_window.h"
 
-#include "diagnostics/remote_mac.h"
 #include "platform/arp_resolver.h"
-#include "shell/main_window.h"
+#include "platform/notices.h"
+#include "protocol/icmp_echo_once.h"
+#include "protocol/remote_mac.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -11,8 +12,10 @@
 
 namespace kestrova {
 
-WaitingWindow::WaitingWindow(MainWindow& main, const QString& address, quint8 tickLimit)
-    : QDialog(&main), m_main(main), m_address(address), m_limit(tickLimit) {
+WaitingWindow::WaitingWindow(const Platform& platform, const Notices& notices,
+                             const QString& address, quint8 tickLimit)
+    : QDialog(notices.window()), m_platform(platform), m_notices(notices), m_address(address),
+      m_limit(tickLimit) {
     setObjectName(QStringLiteral("frmWaiting"));
     setWindowTitle(QStringLiteral("Waiting remote response..."));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -72,7 +75,8 @@ void WaitingWindow::tick() {
     ++m_count;
     showTicks();
     QPointer<WaitingWindow> self(this);
-    m_main.mySilentPing(m_address, [self] {
+    // The main window outlives this wait, so the echo always ends its socket layer.
+    mySilentPing(*m_platform.icmp, m_notices, m_address, m_notices.window(), [self] {
         if (self) {
             self->afterPing();
         }
@@ -94,7 +98,7 @@ void WaitingWindow::afterPing() {
         m_timer->stop();
         m_lastAttempt = true;
     }
-    ResolveRemoteMac(*m_main.platform().arp, m_address, QStringLiteral(":"), kArpWaitMs, this,
+    ResolveRemoteMac(*m_platform.arp, m_address, QStringLiteral(":"), kArpWaitMs, this,
                      [this](const std::optional<QString>& mac) {
                          m_attempting = false;
                          if (m_closing) {

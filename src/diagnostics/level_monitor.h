@@ -3,16 +3,21 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
+
 namespace kestrova {
 
-class MainWindow;
+class NmsEndpoint;
+struct DiagnosticsControls;
 
 // The audio level of the selected encoder: "VOL" on every tmrVolume tick, each level report
 // shown as the VUMeter bar and the lblVolume reading.
 class LevelMonitor : public QObject {
     Q_OBJECT
 public:
-    explicit LevelMonitor(MainWindow& main);
+    // `unreachable` runs when a level request cannot reach the element, before the warning.
+    LevelMonitor(DiagnosticsControls& controls, NmsEndpoint& endpoint,
+                 std::function<void()> unreachable);
     // Checks or clears chkGetVolume, which starts or stops the polling.
     void setMonitoring(bool on);
     void processLevelReport(const QByteArray& datagram);
@@ -22,7 +27,7 @@ private:
     void switchReaction(bool checked);
     void showSilence();
 
-    MainWindow& m_main;
+    DiagnosticsControls& m_controls;
 };
 
 } // namespace kestrova

@@ -1,19 +1,26 @@
 #pragma once
 
+#include "platform/platform.h"
+
 #include <QObject>
 #include <QStringList>
 
 #include <optional>
 
+class QComboBox;
+
 namespace kestrova {
 
-class MainWindow;
+class NmsEndpoint;
+class Notices;
+class Session;
 
 // cmbNMSIPAddr: the local IPv4 address every endpoint binds to, remembered per user.
 class InterfaceSelection : public QObject {
     Q_OBJECT
 public:
-    explicit InterfaceSelection(MainWindow& main);
+    InterfaceSelection(QComboBox* list, const Platform& platform, Session& session,
+                       const Notices& notices, NmsEndpoint& endpoint);
 
     // The host's IPv4 addresses in ascending order; nullopt with the failure text when the
     // address table cannot be read.
@@ -31,7 +38,11 @@ private:
     // the second line of the operator's message.
     QString restoreText(const QString& previous);
 
-    MainWindow& m_main;
+    QComboBox* m_list;
+    Platform m_platform;
+    Session& m_session;
+    const Notices& m_notices;
+    NmsEndpoint& m_endpoint;
     bool m_startingUp = false;
 };
 

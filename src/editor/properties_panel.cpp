@@ -1,24 +1,21 @@
-// Builds frmMain's toolbar and its three framed panels.
-#include "editor/level_bar.h"
-#include "shell/main_window.h"
+#include "editor/properties_panel.h"
 
-#include <QAction>
+#include "editor/editor_controls.h"
+#include "editor/element_view.h"
+#include "editor/field_text.h"
+#include "editor/interface_selection.h"
+#include "editor/unsaved_edits.h"
+#include "platform/eight_bit_text.h"
+#include "protocol/core/feedback_record.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSlider>
-#include <QTimer>
-#include <QToolBar>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -74,82 +71,10 @@ QComboBox* dropDown(QWidget* parent, const char* name, const QStringList& entrie
 
 } // namespace
 
-void MainWindow::buildToolbar() {
-    MainControls& c = m_controls;
-    c.Toolbar1 = named(new QToolBar(this), "Toolbar1");
-    c.Toolbar1->setMovable(false);
-    c.Toolbar1->setFloatable(false);
-    c.Toolbar1->setIconSize(QSize(24, 24));
-    c.Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    addToolBar(Qt::TopToolBarArea, c.Toolbar1);
-
-    struct Entry {
-        int index;
-        const char* picture;
-        const char* toolTip;
-    };
-    const Entry entries[] = {{1, "discover", "Auto discover elements"},
-                             {2, "refresh", "Refresh list"},
-                             {3, nullptr, nullptr},
-                             {4, "save", "Save changes"},
-                             {5, nullptr, nullptr},
-                             {6, "monitor-start", "Start audio monitoring"},
-                             {7, "monitor-stop", "Stop audio monitoring"}};
-    for (const Entry& entry : entries) {
-        QAction* action = nullptr;
-        if (!entry.picture) {
-            action = c.Toolbar1->addSeparator();
-        } else {
-            action = c.Toolbar1->addAction(
-                QIcon(QStringLiteral(":/kestrova/%1.png").arg(QString::fromLatin1(entry.picture))),
-                QString::fromLatin1(entry.toolTip));
-            action->setToolTip(QString::fromLatin1(entry.toolTip));
-            const int index = entry.index;
-            connect(action, &QAction::triggered, this, [this, index] { onToolbarButton(index); });
-        }
-        action->setObjectName(QStringLiteral("Toolbar1_%1").arg(entry.index));
-        c.toolbarButton[entry.index] = action;
-    }
-    // The event log, after the seven buttons the behaviour defines.
-    c.Toolbar1->addSeparator()->setObjectName(QStringLiteral("Toolbar1_8"));
-    QAction* eventLog = c.Toolbar1->addAction(QIcon(QStringLiteral(":/kestrova/event-log.png")),
-                                              QStringLiteral("Show event log"));
-    eventLog->setObjectName(QStringLiteral("Toolbar1_9"));
-    eventLog->setToolTip(QStringLiteral("Show event log"));
-    connect(eventLog, &QAction::triggered, this, &MainWindow::openEventLog);
-}
-
-void MainWindow::buildWindow() {
-    MainControls& c = m_controls;
-    setWindowIcon(QIcon(QStringLiteral(":/kestrova/kestrova-nms.png")));
-    buildToolbar();
-
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    auto* top = new QHBoxLayout(central);
-
-    // Elements.
-    c.frmTreeView = named(new QGroupBox(QStringLiteral("Elements"), central), "frmTreeView");
-    auto* treeLayout = new QVBoxLayout(c.frmTreeView);
-    c.TreeView1 = named(new QTreeWidget(c.frmTreeView), "TreeView1");
-    c.TreeView1->setHeaderHidden(true);
-    c.TreeView1->setRootIsDecorated(false);
-    c.TreeView1->setColumnCount(1);
-    // Narrow enough for a small screen at a large scale; long names scroll sideways.
-    c.TreeView1->setMinimumWidth(180);
-    treeLayout->addWidget(c.TreeView1);
-    c.lstHidden = named(new QListWidget(c.frmTreeView), "lstHidden");
-    c.lstHidden->setVisible(false);
-    top->addWidget(c.frmTreeView, 0);
-
-    auto* rightSide = new QVBoxLayout;
-    // The element list keeps its natural width; the form and the diagnostics take the rest.
-    top->addLayout(rightSide, 1);
-
-    // Element properties.
-    c.frmProperties =
-        named(new QGroupBox(QStringLiteral("Element properties:"), central), "frmProperties");
-    QWidget* p = c.frmProperties;
+void PropertiesPanel::build() {
+    EditorControls& c = *m_controls;
+    c.frmProperties = this;
+    QWidget* p = this;
     auto* grid = new QGridLayout(p);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
@@ -247,9 +172,6 @@ void MainWindow::buildWindow() {
     c.scrlSilDetTime = scrollBar(p, "scrlSilDetTime", 1, 220, 1);
     c.scrlSilDetTime->setToolTip(QStringLiteral("Silence detector time countdown"));
     c.lblSilDetTime = caption(QStringLiteral("0Sec"), p, "lblSilDetTime");
-    c.cmbEncoders = named(new QComboBox(p), "cmbEncoders");
-    c.cmbEncoders->addItem(QStringLiteral("<None>"));
-    c.cmbEncoders->setVisible(false);
     holdWidth(c.lblElementType,
               {QStringLiteral("ENCODER"), QStringLiteral("DECODER"), QStringLiteral("UNKNOWN")});
     holdWidth(c.lblVersion, {QStringLiteral("255.255")});
@@ -287,58 +209,18 @@ void MainWindow::buildWindow() {
     right(c.Label20, c.scrlBuffer, c.lblLatency);
     right(c.Label24, c.scrlSilDetLevel, c.lblSilDetLevel);
     right(c.Label26, c.scrlSilDetTime, c.lblSilDetTime);
-    grid->addWidget(c.cmbEncoders, row, 4);
     // Extra height goes below the rows, inside the frame: the rows keep their spacing.
     grid->setRowStretch(row + 1, 1);
-    rightSide->addWidget(c.frmProperties, 1);
-    holdPropertiesWidth();
-
-    // Diagnostics.
-    c.frmDiagnostics =
-        named(new QGroupBox(QStringLiteral("Diagnostics:"), central), "frmDiagnostics");
-    QWidget* d = c.frmDiagnostics;
-    auto* diag = new QGridLayout(d);
-    c.cmdPing = named(new QPushButton(QStringLiteral("<Click to test>"), d), "cmdPing");
-    c.cmdPing->setToolTip(QStringLiteral("Test ping from NMS"));
-    // As wide as its widest caption, so a ping result does not move the row.
-    c.cmdPing->setMinimumWidth(c.cmdPing->sizeHint().width());
-    c.cmdGetStats = named(new QPushButton(QStringLiteral("Get..."), d), "cmdGetStats");
-    c.cmdGetStats->setToolTip(QStringLiteral("Fetch statistical counters"));
-    c.cmdGetStats->setEnabled(false);
-    c.VUMeter = named(new LevelBar(d), "VUMeter");
-    c.VUMeter->setEnabled(false);
-    c.lblVolume = caption(QStringLiteral("-oodBFS"), d, "lblVolume");
-    c.lblVolume->setMinimumWidth(70);
-    c.chkGetVolume = named(new QCheckBox(QStringLiteral("?"), d), "chkGetVolume");
-    c.chkGetVolume->setToolTip(QStringLiteral("Show audio level"));
-    c.chkGetVolume->setVisible(false);
-    c.Slider1 = named(new QSlider(Qt::Horizontal, d), "Slider1");
-    c.Slider1->setRange(1, 500);
-    c.Slider1->setValue(50);
-    c.Slider1->setVisible(false);
-    diag->addWidget(caption(QStringLiteral("Ping:"), d), 0, 0);
-    diag->addWidget(c.cmdPing, 0, 1);
-    diag->addWidget(caption(QStringLiteral("Statistics:"), d), 0, 2);
-    diag->addWidget(c.cmdGetStats, 0, 3);
-    diag->addWidget(caption(QStringLiteral("Audio level:"), d), 0, 4);
-    diag->addWidget(c.VUMeter, 0, 5);
-    diag->addWidget(c.lblVolume, 0, 6);
-    diag->setColumnStretch(7, 1);
-    rightSide->addWidget(c.frmDiagnostics);
-
-    c.tmrVolume = named(new QTimer(this), "tmrVolume");
-    c.tmrVolume->setInterval(50);
-    c.timerRemoteSent = named(new QTimer(this), "timerRemoteSent");
-    c.timerRemoteSent->setInterval(3000);
-    c.timerRemoteSent->setSingleShot(true);
-    // A coarse timer may fire up to 5 % early: a reply in time must never be called late.
-    c.timerRemoteSent->setTimerType(Qt::PreciseTimer);
+    // Scroll bars take no focus by default: without it they cannot be moved from the keys.
+    for (QScrollBar* bar : {c.scrlBuffer, c.scrlSilDetLevel, c.scrlSilDetTime}) {
+        bar->setFocusPolicy(Qt::StrongFocus);
+    }
 }
 
 // The encoder and decoder layouts show different controls in two rows; the frame takes the
 // width of the wider layout, so a role switch never changes the window's width.
-void MainWindow::holdPropertiesWidth() {
-    MainControls& c = m_controls;
+void PropertiesPanel::holdPanelWidth() {
+    EditorControls& c = *m_controls;
     int widest = 0;
     for (const bool decoder : {true, false}) {
         c.cmbAudioInput->setVisible(!decoder);
@@ -346,10 +228,103 @@ void MainWindow::holdPropertiesWidth() {
         c.scrlAtten->setVisible(decoder);
         c.lblAttenDB->setVisible(decoder);
         c.lblTxTypeFixed->setVisible(decoder);
-        c.frmProperties->layout()->invalidate();
-        widest = std::max(widest, c.frmProperties->minimumSizeHint().width());
+        layout()->invalidate();
+        widest = std::max(widest, minimumSizeHint().width());
     }
-    c.frmProperties->setMinimumWidth(widest);
+    setMinimumWidth(widest);
+}
+
+PropertiesPanel::PropertiesPanel(const Platform& platform, Session& session, const Notices& notices,
+                                 NmsEndpoint& endpoint, QWidget* parent)
+    : QGroupBox(QStringLiteral("Element properties:"), parent),
+      m_controls(std::make_unique<EditorControls>()) {
+    setObjectName(QStringLiteral("frmProperties"));
+    build();
+    holdPanelWidth();
+    EditorControls& c = *m_controls;
+    m_view = std::make_unique<ElementView>(c, platform, session, notices, endpoint);
+    m_interfaces =
+        std::make_unique<InterfaceSelection>(c.cmbNMSIPAddr, platform, session, notices, endpoint);
+    m_unsavedEdits = new UnsavedEdits(c, *m_view, this);
+    connect(c.cmdAdjust, &QPushButton::clicked, this, &PropertiesPanel::adjustRequested);
+}
+
+PropertiesPanel::~PropertiesPanel() = default;
+
+QString PropertiesPanel::typedAddress() const {
+    return m_controls->txtElementIP->text();
+}
+
+void PropertiesPanel::setBufferMaximum(int maximum) {
+    m_controls->scrlBuffer->setMaximum(maximum);
+}
+
+QList<QWidget*> PropertiesPanel::tabChain() const {
+    const EditorControls& c = *m_controls;
+    return {c.txtElementName, c.txtElementIP,  c.txtElementGW,    c.txtElementMask, c.txtVLAN_OM,
+            c.txtVLAN_Audio,  c.chkSFNEnabled, c.cmdAdjust,       c.cmbSilDetMode,  c.chkLowLatency,
+            c.cmbAudioType,   c.cmbAudioInput, c.scrlAtten,       c.cmbAudioTX,     c.txtRemoteIP,
+            c.cmbNMSIPAddr,   c.scrlBuffer,    c.scrlSilDetLevel, c.scrlSilDetTime};
+}
+
+ConfigView PropertiesPanel::readView() const {
+    const EditorControls& c = *m_controls;
+    ConfigView view;
+    view.ip = toEightBit(c.txtElementIP->text());
+    view.mask = toEightBit(c.txtElementMask->text());
+    view.gw = toEightBit(c.txtElementGW->text());
+    view.remote = toEightBit(c.txtRemoteIP->text());
+    view.audioInput = c.cmbAudioInput->currentIndex();
+    view.audioType = c.cmbAudioType->currentIndex();
+    view.txType = c.cmbAudioTX->currentIndex();
+    view.sfn = c.chkSFNEnabled->isChecked();
+    view.name = toEightBit(c.txtElementName->text());
+    view.buffer = c.scrlBuffer->value();
+    view.silDetMode = c.cmbSilDetMode->currentIndex();
+    view.silDetLevel = c.scrlSilDetLevel->value();
+    view.silDetTime = c.scrlSilDetTime->value();
+    view.lowLatency = c.chkLowLatency->isChecked();
+    return view;
+}
+
+SaveCheckInput PropertiesPanel::checkInput() const {
+    const EditorControls& c = *m_controls;
+    SaveCheckInput input;
+    input.audioInput = c.cmbAudioInput->currentIndex();
+    input.audioType = c.cmbAudioType->currentIndex();
+    input.txType = c.cmbAudioTX->currentIndex();
+    input.name = toEightBit(c.txtElementName->text());
+    // A character outside Latin-1 has no byte of its own: such an address goes to the check
+    // as an empty text, which fails it, instead of as its low 8 bits.
+    const auto address = [](const QLineEdit* field) {
+        return isAddressText(field->text()) ? toEightBit(field->text()) : std::string();
+    };
+    input.ip = address(c.txtElementIP);
+    input.mask = address(c.txtElementMask);
+    input.gw = address(c.txtElementGW);
+    input.remote = address(c.txtRemoteIP);
+    input.silDetMode = c.cmbSilDetMode->currentIndex();
+    return input;
+}
+
+ControlRanges PropertiesPanel::ranges() const {
+    const EditorControls& c = *m_controls;
+    return {c.scrlAtten->minimum(),       c.scrlBuffer->maximum(),     c.scrlSilDetLevel->minimum(),
+            c.scrlSilDetLevel->maximum(), c.scrlSilDetTime->minimum(), c.scrlSilDetTime->maximum()};
+}
+
+void PropertiesPanel::showReported(const FeedbackRecord& r) {
+    EditorControls& c = *m_controls;
+    c.lblSerialNumber->setText(QString::number(r.UDP_Response_Serial));
+    c.lblVersion->setText(fromEightBit(versionText(r)));
+    c.scrlAtten->setValue(r.UDP_Response_Atten);
+    c.scrlBuffer->setValue(r.UDP_Response_Buffer);
+    // An index beyond the list is refused by the control, which keeps its entry.
+    if (r.UDP_Response_SilDet_Mode < c.cmbSilDetMode->count()) {
+        c.cmbSilDetMode->setCurrentIndex(r.UDP_Response_SilDet_Mode);
+    }
+    c.scrlSilDetLevel->setValue(r.UDP_Response_SilDet_Level);
+    c.scrlSilDetTime->setValue(r.UDP_Response_SilDet_Time);
 }
 
 } // namespace kestrova

@@ -1,8 +1,7 @@
-#include "shell/unsaved_edits.h"
+#include "editor/unsaved_edits.h"
 
+#include "editor/editor_controls.h"
 #include "editor/element_view.h"
-#include "protocol/feedback_processor.h"
-#include "shell/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +25,7 @@ struct Editable {
     QList<QScrollBar*> bars;
 };
 
-Editable editable(MainControls& c) {
+Editable editable(const EditorControls& c) {
     return {{c.txtElementName, c.txtElementIP, c.txtElementGW, c.txtElementMask, c.txtRemoteIP},
             {c.cmbSilDetMode, c.cmbAudioType, c.cmbAudioInput, c.cmbAudioTX},
             {c.chkSFNEnabled, c.chkLowLatency},
@@ -35,8 +34,9 @@ Editable editable(MainControls& c) {
 
 } // namespace
 
-UnsavedEdits::UnsavedEdits(MainWindow& main) : QObject(&main), m_main(main) {
-    MainControls& c = main.controls();
+UnsavedEdits::UnsavedEdits(EditorControls& controls, ElementView& view, QObject* parent)
+    : QObject(parent), m_controls(controls) {
+    EditorControls& c = controls;
     m_marker = new QLabel(QStringLiteral(" \u25CF edited, not saved "), c.frmProperties);
     m_marker->setObjectName(QStringLiteral("lblUnsavedEdits"));
     m_marker->setToolTip(QStringLiteral("The form differs from the stored element"));
@@ -57,14 +57,12 @@ UnsavedEdits::UnsavedEdits(MainWindow& main) : QObject(&main), m_main(main) {
     for (QScrollBar* bar : e.bars) {
         connect(bar, &QScrollBar::valueChanged, this, &UnsavedEdits::compare);
     }
-    connect(&main.elementView(), &ElementView::panelLoaded, this, &UnsavedEdits::takeBaseline);
-    connect(&main.feedbackProcessor(), &FeedbackProcessor::configurationConfirmed, this,
-            &UnsavedEdits::takeBaseline);
+    connect(&view, &ElementView::panelLoaded, this, &UnsavedEdits::takeBaseline);
     takeBaseline();
 }
 
 QStringList UnsavedEdits::formValues() const {
-    const Editable e = editable(m_main.controls());
+    const Editable e = editable(m_controls);
     QStringList values;
     for (const QLineEdit* text : e.texts) {
         values << text->text();
@@ -106,7 +104,7 @@ bool UnsavedEdits::eventFilter(QObject* watched, QEvent* event) {
 
 // At the right end of the frame's caption line, level with the caption.
 void UnsavedEdits::placeMarker() {
-    QGroupBox* frame = m_main.controls().frmProperties;
+    QGroupBox* frame = m_controls.frmProperties;
     QStyleOptionGroupBox option;
     option.initFrom(frame);
     option.text = frame->title();

@@ -1,8 +1,8 @@
-#include "diagnostics/remote_mac.h"
+#include "protocol/remote_mac.h"
 
 #include "diagnostics/core/ping_status.h"
-#include "diagnostics/icmp_echo_once.h"
 #include "platform/arp_resolver.h"
+#include "protocol/icmp_echo_once.h"
 
 #include <QTimer>
 

@@ -4,9 +4,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class QObject;
 
 namespace kestrova {
+
+class Notices;
 
 // The fixed parameters of every echo request.
 constexpr int kEchoTimeoutMs = 3000;
@@ -19,5 +23,12 @@ void IcmpEchoOnce(IcmpEcho& icmp, const QString& address, QObject* context, Echo
 // The address text in network byte order, its parts read as decimal numbers as every other path
 // of the program reads them ("10.77.0.011" is 10.77.0.11); all ones for text that is no address.
 quint32 parseDottedAddress(const QString& address);
+
+// mySilentPing: one echo request whose outcome nobody sees. A socket layer that cannot start is
+// reported. `done` (if given) runs once the outcome is known, or at once when nothing is sent.
+void mySilentPing(IcmpEcho& icmp, const Notices& notices, const QString& address, QObject* context,
+                  std::function<void()> done = {});
+// The report of a socket layer that cannot start, shared by the visible and the silent ping.
+void reportSocketsFailed(const Notices& notices);
 
 } // namespace kestrova

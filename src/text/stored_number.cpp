@@ -1,4 +1,4 @@
-#include "editor/stored_number.h"
+#include "text/stored_number.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -10,7 +12,7 @@ class QTimer;
 
 namespace kestrova {
 
-class MainWindow;
+class Notices;
 
 // frmWaiting: one silent ping and then one ARP attempt for the address every second, until the
 // MAC address is known or the tick limit has passed. The ping and the ARP attempt are answered
@@ -19,7 +21,9 @@ class MainWindow;
 class WaitingWindow : public QDialog {
     Q_OBJECT
 public:
-    WaitingWindow(MainWindow& main, const QString& address, quint8 tickLimit);
+    // Opens over the notices' window; the MAC text comes back from run(), to its caller only.
+    WaitingWindow(const Platform& platform, const Notices& notices, const QString& address,
+                  quint8 tickLimit);
     // Shows the window modally; returns the MAC text once it has closed, nullopt when none was
     // found (or the operator closed the window early).
     std::optional<QString> run();
@@ -37,7 +41,8 @@ private:
     void finish();
     void showTicks();
 
-    MainWindow& m_main;
+    Platform m_platform;
+    const Notices& m_notices;
     QString m_address;
     quint8 m_limit;
     quint8 m_count = 0;

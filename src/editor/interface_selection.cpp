@@ -1,13 +1,14 @@
-#include "shell/interface_selection.h"
+#include "editor/interface_selection.h"
 
 #include "eventlog/event_record.h"
 #include "platform/core/address_table.h"
 #include "platform/local_addresses.h"
+#include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "platform/udp_endpoint.h"
 #include "platform/user_settings.h"
 #include "protocol/nms_endpoint.h"
-#include "shell/main_window.h"
+#include "session/session.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -18,14 +19,16 @@ namespace {
 const QString kSettingKey = QStringLiteral("NMS IP Address");
 } // namespace
 
-InterfaceSelection::InterfaceSelection(MainWindow& main) : m_main(main) {
-    connect(main.controls().cmbNMSIPAddr, &QComboBox::activated, this,
-            [this](int) { selectionRule(); });
+InterfaceSelection::InterfaceSelection(QComboBox* list, const Platform& platform, Session& session,
+                                       const Notices& notices, NmsEndpoint& endpoint)
+    : m_list(list), m_platform(platform), m_session(session), m_notices(notices),
+      m_endpoint(endpoint) {
+    connect(list, &QComboBox::activated, this, [this](int) { selectionRule(); });
 }
 
 std::optional<QStringList> InterfaceSelection::Get_Local_IPs(QString* failure) const {
     AddressTableBuffer buffer;
-    const std::uint32_t code = m_main.platform().addressTable->read(buffer);
+    const std::uint32_t code = m_platform.addressTable->read(buffer);
     if (code != 0) {
         if (failure) {
             *failure = QStringLiteral("GetIpAddrTable failed with return value %1").arg(code);
@@ -40,7 +43,7 @@ std::optional<QStringList> InterfaceSelection::Get_Local_IPs(QString* failure) c
 }
 
 int InterfaceSelection::initialChoice(const QStringList& addresses) const {
-    const qsizetype stored = addresses.indexOf(m_main.strLocalNMSIPAddress);
+    const qsizetype stored = addresses.indexOf(m_session.strLocalNMSIPAddress());
     if (stored >= 0) {
         return static_cast<int>(stored);
     }
@@ -57,10 +60,10 @@ bool InterfaceSelection::Load_NMS_Interfaces() {
     QString failure;
     const std::optional<QStringList> addresses = Get_Local_IPs(&failure);
     if (!addresses) {
-        m_main.fatal(failure);
+        m_notices.fatal(failure);
         return false;
     }
-    QComboBox* list = m_main.controls().cmbNMSIPAddr;
+    QComboBox* list = m_list;
     {
         const QSignalBlocker blocker(list);
         list->addItems(*addresses);
@@ -71,41 +74,40 @@ bool InterfaceSelection::Load_NMS_Interfaces() {
         selectionRule();
         m_startingUp = false;
     }
-    return !m_main.platform().programExit->terminated();
+    return !m_platform.programExit->terminated();
 }
 
 void InterfaceSelection::selectionRule() {
-    QComboBox* list = m_main.controls().cmbNMSIPAddr;
+    QComboBox* list = m_list;
     const QString chosen = list->currentText();
-    UserSettings& settings = *m_main.platform().settings;
+    UserSettings& settings = *m_platform.settings;
     const QString stored = settings.value(kSettingKey, QStringLiteral("0.0.0.0"));
     if (chosen == stored) {
         return;
     }
-    const QString previous = m_main.strLocalNMSIPAddress;
-    m_main.strLocalNMSIPAddress = chosen;
+    const QString previous = m_session.strLocalNMSIPAddress();
+    m_session.setLocalNMSIPAddress(chosen);
     settings.setValue(kSettingKey, chosen);
-    NmsEndpoint& endpoint = m_main.endpoint();
+    NmsEndpoint& endpoint = m_endpoint;
     // At start-up the bind that follows reports a failure, and ends the program.
     if (endpoint.rebind(chosen) || m_startingUp) {
-        logEvent(m_main.platform(),
-                 QStringLiteral("Interface changed: %1 \u2192 %2").arg(stored, chosen));
+        logEvent(m_platform, QStringLiteral("Interface changed: %1 \u2192 %2").arg(stored, chosen));
         return;
     }
     // The new address cannot be used: say why and stay on the one in force before.
     const QString reason = endpoint.udpClient().errorString();
-    m_main.strLocalNMSIPAddress = previous;
+    m_session.setLocalNMSIPAddress(previous);
     settings.setValue(kSettingKey, stored);
     {
         const QSignalBlocker blocker(list);
         list->setCurrentIndex(list->findText(previous));
     }
-    m_main.showMessage(BoxIcon::Critical,
-                       NmsEndpoint::fatalText(102) + reason + restoreText(previous));
+    m_notices.showMessage(BoxIcon::Critical,
+                          NmsEndpoint::fatalText(102) + reason + restoreText(previous));
 }
 
 QString InterfaceSelection::restoreText(const QString& previous) {
-    NmsEndpoint& endpoint = m_main.endpoint();
+    NmsEndpoint& endpoint = m_endpoint;
     if (endpoint.rebind(previous)) {
         return QString();
     }

@@ -1,6 +1,6 @@
-#include "diagnostics/diagnostics_window_text.h"
+#include "text/diagnostics_window_text.h"
 
-#include "editor/stored_number.h"
+#include "text/stored_number.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "editor/level_bar.h"
+#include "diagnostics/level_bar.h"
 
 #include <QPainter>
 

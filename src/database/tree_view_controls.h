@@ -1,0 +1,19 @@
+#pragma once
+
+class QComboBox;
+class QGroupBox;
+class QListWidget;
+class QTreeWidget;
+
+namespace kestrova {
+
+// The element list panel's controls (object names as the behaviour names them). Only the panel
+// and its helpers in this folder reach them.
+struct TreeViewControls {
+    QGroupBox* frmTreeView = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    QListWidget* lstHidden = nullptr;
+    QComboBox* cmbEncoders = nullptr;
+};
+
+} // namespace kestrova

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QGroupBox>
+#include <QString>
+
+#include <memory>
+
+class QTreeWidgetItem;
+
+namespace kestrova {
+
+class ElementList;
+class FeedbackProcessor;
+class NmsEndpoint;
+class Notices;
+class Session;
+struct TreeViewControls;
+
+// frmTreeView: the element list (TreeView1, with lstHidden and cmbEncoders beside it), its
+// rebuild from nms.ini and auto-discovery. Emits the element the operator chooses.
+class TreeViewPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    TreeViewPanel(const Platform& platform, Session& session, const Notices& notices,
+                  NmsEndpoint& endpoint, FeedbackProcessor& feedback, QWidget* parent = nullptr);
+    ~TreeViewPanel() override;
+
+    void Load_Config();
+    // True while a rebuild runs.
+    bool isRebuilding() const;
+    // The click reaction of TreeView1 (also run for Enter and when the highlight moves by
+    // keyboard): announces the node's element.
+    void selectNode(QTreeWidgetItem* node);
+    // After a record was refused, the highlight shows the element the panel still holds.
+    void highlightShownElement();
+    // Empties the tree before a refresh or a discovery.
+    void clearTree();
+    // The toolbar command: asks before throwing the database away, then pages the network.
+    void Auto_Discover();
+    // The panel's controls in Tab order.
+    QWidget* tabEntry() const;
+
+Q_SIGNALS:
+    void elementChosen(const QString& key, const QString& text);
+    // The list was emptied (a rebuild or a discovery starts).
+    void listEmptied();
+    // A discovery was confirmed and is about to empty the database.
+    void discoveryStarting();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Loads the highlighted node unless it is the one last asked for.
+    void followHighlight();
+    // cmbEncoders shows the selected element's "bound" encoder.
+    void showBound(const QString& mac);
+
+    Platform m_platform;
+    Session& m_session;
+    const Notices& m_notices;
+    NmsEndpoint& m_endpoint;
+    FeedbackProcessor& m_feedback;
+    std::unique_ptr<TreeViewControls> m_controls;
+    std::unique_ptr<ElementList> m_list;
+    QString m_requestedKey; // the key of the node last given to selectNode
+};
+
+} // namespace kestrova

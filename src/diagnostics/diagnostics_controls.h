@@ -1,0 +1,25 @@
+#pragma once
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace kestrova {
+
+class LevelBar;
+
+// The diagnostics panel's controls, named as the behaviour names them (also their object
+// names). Only the panel and its helpers in this folder reach them.
+struct DiagnosticsControls {
+    QPushButton* cmdPing = nullptr;
+    QPushButton* cmdGetStats = nullptr;
+    LevelBar* VUMeter = nullptr;
+    QLabel* lblVolume = nullptr;
+    QCheckBox* chkGetVolume = nullptr;
+    QSlider* Slider1 = nullptr;
+    QTimer* tmrVolume = nullptr;
+};
+
+} // namespace kestrova

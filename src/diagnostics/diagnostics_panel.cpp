@@ -1,0 +1,132 @@
+#include "diagnostics/diagnostics_panel.h"
+
+#include "diagnostics/adjust_window.h"
+#include "diagnostics/diagnostics_context.h"
+#include "diagnostics/diagnostics_controls.h"
+#include "diagnostics/level_bar.h"
+#include "diagnostics/level_monitor.h"
+#include "diagnostics/ping_button.h"
+#include "diagnostics/statistics_window.h"
+#include "platform/notices.h"
+#include "session/session.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace kestrova {
+
+namespace {
+
+const QColor kRestingPing(255, 255, 192);
+
+template <typename T> T* named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+DiagnosticsContext diagnosticsContext(const Platform& platform, const Session& session) {
+    return {platform, session.selectedSection(), roleText(session.role()),
+            session.strLocalNMSIPAddress()};
+}
+
+DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
+                                   const Notices& notices, NmsEndpoint& endpoint,
+                                   std::function<QString()> pingAddress, QWidget* parent)
+    : QGroupBox(QStringLiteral("Diagnostics:"), parent), m_platform(platform), m_session(session),
+      m_notices(notices), m_controls(std::make_unique<DiagnosticsControls>()) {
+    setObjectName(QStringLiteral("frmDiagnostics"));
+    DiagnosticsControls& c = *m_controls;
+    auto* grid = new QGridLayout(this);
+    c.cmdPing = named(new QPushButton(QStringLiteral("<Click to test>"), this), "cmdPing");
+    c.cmdPing->setToolTip(QStringLiteral("Test ping from NMS"));
+    // As wide as its widest caption, so a ping result does not move the row.
+    c.cmdPing->setMinimumWidth(c.cmdPing->sizeHint().width());
+    c.cmdGetStats = named(new QPushButton(QStringLiteral("Get..."), this), "cmdGetStats");
+    c.cmdGetStats->setToolTip(QStringLiteral("Fetch statistical counters"));
+    c.cmdGetStats->setEnabled(false);
+    c.VUMeter = named(new LevelBar(this), "VUMeter");
+    c.VUMeter->setEnabled(false);
+    c.lblVolume = named(new QLabel(QStringLiteral("-oodBFS"), this), "lblVolume");
+    c.lblVolume->setMinimumWidth(70);
+    c.chkGetVolume = named(new QCheckBox(QStringLiteral("?"), this), "chkGetVolume");
+    c.chkGetVolume->setToolTip(QStringLiteral("Show audio level"));
+    c.chkGetVolume->setVisible(false);
+    c.Slider1 = named(new QSlider(Qt::Horizontal, this), "Slider1");
+    c.Slider1->setRange(1, 500);
+    c.Slider1->setValue(50);
+    c.Slider1->setVisible(false);
+    grid->addWidget(new QLabel(QStringLiteral("Ping:"), this), 0, 0);
+    grid->addWidget(c.cmdPing, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Statistics:"), this), 0, 2);
+    grid->addWidget(c.cmdGetStats, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Audio level:"), this), 0, 4);
+    grid->addWidget(c.VUMeter, 0, 5);
+    grid->addWidget(c.lblVolume, 0, 6);
+    grid->setColumnStretch(7, 1);
+
+    c.tmrVolume = named(new QTimer(this), "tmrVolume");
+    c.tmrVolume->setInterval(50);
+
+    m_ping = std::make_unique<PingButton>(c, platform, notices, std::move(pingAddress));
+    m_levelMonitor =
+        std::make_unique<LevelMonitor>(c, endpoint, [this] { Q_EMIT monitoringEnded(); });
+    connect(c.cmdGetStats, &QPushButton::clicked, this, &DiagnosticsPanel::openStatistics);
+}
+
+DiagnosticsPanel::~DiagnosticsPanel() = default;
+
+void DiagnosticsPanel::setMonitoring(bool on) {
+    m_levelMonitor->setMonitoring(on);
+}
+
+void DiagnosticsPanel::stopPolling() {
+    m_controls->tmrVolume->stop();
+    m_controls->chkGetVolume->setChecked(false);
+    m_controls->chkGetVolume->setVisible(false);
+}
+
+void DiagnosticsPanel::showLevelBar(bool enabled) {
+    m_controls->VUMeter->setEnabled(enabled);
+    m_controls->VUMeter->setBarTwips(0);
+    m_controls->lblVolume->setText(QStringLiteral("-oodBFS"));
+}
+
+void DiagnosticsPanel::clearLevelBar() {
+    m_controls->VUMeter->setBarTwips(0);
+}
+
+void DiagnosticsPanel::resetPing(const QString& caption) {
+    QPushButton* button = m_controls->cmdPing;
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, kRestingPing);
+    button->setPalette(palette);
+    if (!caption.isEmpty()) {
+        button->setText(caption);
+    }
+}
+
+void DiagnosticsPanel::setStatisticsEnabled(bool enabled) {
+    m_controls->cmdGetStats->setEnabled(enabled);
+}
+
+QList<QWidget*> DiagnosticsPanel::tabChain() const {
+    return {m_controls->cmdPing, m_controls->cmdGetStats};
+}
+
+void DiagnosticsPanel::openStatistics() {
+    StatisticsWindow window(diagnosticsContext(m_platform, m_session), m_notices.window());
+    window.run();
+}
+
+void DiagnosticsPanel::openAdjust() {
+    AdjustWindow window(diagnosticsContext(m_platform, m_session), m_notices.window());
+    window.run();
+}
+
+} // namespace kestrova

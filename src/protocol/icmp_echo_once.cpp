@@ -1,0 +1,61 @@
+#include "protocol/icmp_echo_once.h"
+
+#include "editor/core/text_helpers.h"
+#include "platform/notices.h"
+#include "protocol/core/sender_check.h"
+
+#include <QTimer>
+#include <QtEndian>
+
+namespace kestrova {
+
+namespace {
+
+constexpr quint32 kNoAddress = 0xFFFFFFFFu;
+
+} // namespace
+
+quint32 parseDottedAddress(const QString& address) {
+    const std::optional<std::uint32_t> value = addressValue(address.toLatin1().toStdString());
+    return value ? qToBigEndian(static_cast<quint32>(*value)) : kNoAddress;
+}
+
+void IcmpEchoOnce(IcmpEcho& icmp, const QString& address, QObject* context, EchoDone done) {
+    const quint32 destination = parseDottedAddress(address);
+    if (destination == 0 || destination == kNoAddress) {
+        QTimer::singleShot(0, context, [done = std::move(done)] { done({-1, 0}); });
+        return;
+    }
+    icmp.echo(destination, kEchoTimeoutMs, context, std::move(done));
+}
+
+void reportSocketsFailed(const Notices& notices) {
+    notices.showMessage(BoxIcon::Critical,
+                        QStringLiteral("Windows Sockets not responding correctly."),
+                        QStringLiteral("Ping failed"));
+}
+
+void mySilentPing(IcmpEcho& icmp, const Notices& notices, const QString& address, QObject* context,
+                  std::function<void()> done) {
+    if (!Validate_IP(address.toStdString())) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    if (!icmp.startSocketLayer()) {
+        reportSocketsFailed(notices);
+        if (done) {
+            done();
+        }
+        return;
+    }
+    IcmpEchoOnce(icmp, address, context, [&icmp, done = std::move(done)](const EchoResult&) {
+        icmp.cleanSocketLayer();
+        if (done) {
+            done();
+        }
+    });
+}
+
+} // namespace kestrova

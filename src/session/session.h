@@ -1,0 +1,74 @@
+#pragma once
+
+#include "database/core/element_role.h"
+#include "session/element_store.h"
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+namespace kestrova {
+
+// The role's caption as a text of the window.
+inline QString roleText(Role role) {
+    const std::string_view caption = roleCaption(role);
+    return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+// The state the whole run shares: the local address every bind uses, the edition, the
+// discovery flag and the selected element. Panels and protocol objects read it here and follow
+// its signals; nobody keeps a copy.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    explicit Session(const QString& databasePath, QObject* parent = nullptr);
+
+    // strLocalNMSIPAddress: the local address of every bind ("0.0.0.0" until chosen).
+    const QString& strLocalNMSIPAddress() const { return m_localAddress; }
+    void setLocalNMSIPAddress(const QString& address) { m_localAddress = address; }
+
+    // The edition flags of the command line; LowLatencyFlag also follows the selection and the
+    // low-latency box.
+    bool GpsEditionFlag() const { return m_gpsEdition; }
+    void setGpsEditionFlag(bool on) { m_gpsEdition = on; }
+    bool LowLatencyFlag() const { return m_lowLatency; }
+    void setLowLatencyFlag(bool on) { m_lowLatency = on; }
+
+    // AutoDiscoverAwaiting: answers are discovered records while a paging request waits.
+    bool AutoDiscoverAwaiting() const { return m_discoveryAwaiting; }
+    void setAutoDiscoverAwaiting(bool on) { m_discoveryAwaiting = on; }
+
+    // The selected element's MAC text as lblElementMAC shows it ("-" for none).
+    const QString& selectedMac() const { return m_selectedMac; }
+    bool hasSelection() const { return m_selectedMac != QStringLiteral("-"); }
+    // Encode_MAC of the selected MAC text: the selected element's section.
+    std::string selectedSection() const;
+    // Every selection, the same element again included, is announced.
+    void select(const QString& mac);
+
+    // The role lblElementType shows; a change is announced, the same role again is not.
+    Role role() const { return m_role; }
+    void setRole(Role role);
+
+    ElementStore& store() { return m_store; }
+    const ElementStore& store() const { return m_store; }
+    // ReadFromINI/WriteToINI on the selected element's section.
+    QString readSelected(const char* key, const QString& defaultValue) const;
+    bool writeSelected(const char* key, const QString& value) const;
+
+Q_SIGNALS:
+    void selectionChanged(const QString& mac);
+    void roleChanged(Role role);
+
+private:
+    ElementStore m_store;
+    QString m_localAddress = QStringLiteral("0.0.0.0");
+    bool m_gpsEdition = false;
+    bool m_lowLatency = false;
+    bool m_discoveryAwaiting = false;
+    QString m_selectedMac = QStringLiteral("-");
+    Role m_role = Role::None;
+};
+
+} // namespace kestrova
