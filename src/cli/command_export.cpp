@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <utility>
 
 namespace kestrova::cli {
 
@@ -84,8 +85,9 @@ int runExport(const QStringList& arguments) {
     sources.readElements = [database] { return identities(database); };
     sources.echo = [](const QString& address, int timeoutMs, QObject* context,
                       std::function<void(bool)> done) {
-        echoLater(address, timeoutMs, context,
-                  [done](const EchoOutcome& outcome) { done(outcome.status == 0); });
+        echoLater(
+            address, timeoutMs, context,
+            [done = std::move(done)](const EchoOutcome& outcome) { done(outcome.status == 0); });
     };
     sources.localAddress = localAddress();
     sources.udp = std::make_shared<QtUdpEndpointFactory>();

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <utility>
 
 namespace kestrova::cli {
 
@@ -96,13 +97,14 @@ void echoLater(const QString& address, int timeoutMs, QObject* context,
                std::function<void(const EchoOutcome&)> done) {
     const quint32 destination = networkOrder(address);
     if (destination == 0 || destination == 0xFFFFFFFFu) {
-        QTimer::singleShot(0, context, [done] { done({}); });
+        QTimer::singleShot(0, context, [done = std::move(done)] { done({}); });
         return;
     }
     // Each echo is an operation of its own under `context`: the layer keeps nothing.
-    createSystemIcmpEcho()->echo(destination, timeoutMs, context, [done](const EchoResult& result) {
-        done({result.status, result.roundTripMs});
-    });
+    createSystemIcmpEcho()->echo(destination, timeoutMs, context,
+                                 [done = std::move(done)](const EchoResult& result) {
+                                     done({result.status, result.roundTripMs});
+                                 });
 }
 
 } // namespace kestrova::cli

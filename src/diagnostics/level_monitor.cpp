@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
+#include <utility>
 
 namespace kestrova {
 
@@ -19,8 +20,9 @@ LevelMonitor::LevelMonitor(DiagnosticsControls& controls, NmsEndpoint& endpoint,
     : m_controls(controls) {
     DiagnosticsControls& c = controls;
     connect(c.chkGetVolume, &QCheckBox::toggled, this, &LevelMonitor::switchReaction);
-    connect(c.tmrVolume, &QTimer::timeout, this,
-            [&endpoint, unreachable] { Request_Level(endpoint, unreachable); });
+    connect(c.tmrVolume, &QTimer::timeout, this, [&endpoint, unreachable = std::move(unreachable)] {
+        Request_Level(endpoint, unreachable);
+    });
     connect(c.Slider1, &QSlider::valueChanged, c.tmrVolume,
             [timer = c.tmrVolume](int milliseconds) { timer->setInterval(milliseconds); });
     connect(&endpoint, &NmsEndpoint::levelReportArrived, this,

@@ -38,7 +38,7 @@ void ScrapeService::scrape(const ScrapeBudget& budget, const std::optional<std::
     scrape->start();
 }
 
-void ScrapeService::discover(Done done) {
+void ScrapeService::discover(const Done& done) {
     done({200, "application/json", serviceDiscoveryJson(m_sources.readElements())});
 }
 

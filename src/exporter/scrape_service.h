@@ -55,7 +55,7 @@ public:
     // once, from the event loop, with the metrics or, for a target no element matches, 404.
     void scrape(const ScrapeBudget& budget, const std::optional<std::string>& target, Done done);
     // The HTTP service discovery answer for the database's elements.
-    void discover(Done done);
+    void discover(const Done& done);
     void countError(const std::string& reason);
     const std::map<std::string, double>& errorCounts() const { return m_errors; }
 
