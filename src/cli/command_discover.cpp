@@ -99,6 +99,7 @@ int runDiscover(const QStringList& arguments) {
             return;
         }
         answers.append(d);
+        primeNeighbour(d.sender);
         if (terminal) {
             progress << QStringLiteral("\rpaging: %1 answers").arg(answers.size()) << Qt::flush;
         }
@@ -129,7 +130,7 @@ int runDiscover(const QStringList& arguments) {
             failed = true;
             continue;
         }
-        const std::optional<QString> mac = neighbourMac(fromEightBit(record.UDP_Response_IP), 0);
+        const std::optional<QString> mac = discoveredMac(fromEightBit(record.UDP_Response_IP));
         if (!mac) {
             reportError(answer.sender, QStringLiteral("An error occured while retrieving "
                                                       "'Element MAC': Feedback is corrupted."));

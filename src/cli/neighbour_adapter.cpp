@@ -21,11 +21,12 @@ constexpr int kRetryMs = 1000;
 // One resolution as the window's MAC retrieval takes it: a 6-byte address whose first four
 // bytes are not all zero. A command-line tool has nothing else to do meanwhile, so it waits in a
 // loop of its own for the resolver's answer.
-std::optional<QString> resolveOnce(ArpResolver& resolver, quint32 destination) {
+std::optional<QString> resolveOnce(ArpResolver& resolver, quint32 destination,
+                                   int waitMs = kArpWaitMs) {
     ArpAnswer answer;
     answer.result = -1;
     QEventLoop loop;
-    resolver.resolve(destination, kArpWaitMs, &loop, [&](const ArpAnswer& given) {
+    resolver.resolve(destination, waitMs, &loop, [&](const ArpAnswer& given) {
         answer = given;
         loop.quit();
     });
@@ -67,6 +68,21 @@ std::optional<QString> neighbourMac(const QString& address, int timeoutMs) {
         QTimer::singleShot(kRetryMs, &pause, &QEventLoop::quit);
         pause.exec();
     }
+}
+
+void primeNeighbour(const QString& address) {
+    if (const quint32 destination = networkOrder(address); destination != 0) {
+        createSystemArpResolver()->prime(destination);
+    }
+}
+
+std::optional<QString> discoveredMac(const QString& address) {
+    const quint32 destination = networkOrder(address);
+    if (destination == 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<ArpResolver> resolver = createSystemArpResolver();
+    return resolveOnce(*resolver, destination, kDiscoveryArpWaitMs);
 }
 
 } // namespace kestrova::cli

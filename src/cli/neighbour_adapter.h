@@ -15,6 +15,11 @@ namespace kestrova::cli {
 // The MAC text ("02:4B:56:00:00:0B") of a neighbour on the local segment, tried about once a
 // second until it is known or the time is over; nullopt when it never is.
 std::optional<QString> neighbourMac(const QString& address, int timeoutMs);
+// Discovery's one resolution of an answer's sender: the kernel may first check a stale entry
+// again, which takes it several seconds. `primeNeighbour` starts that check as the answer
+// arrives, so the resolutions of many answers overlap.
+void primeNeighbour(const QString& address);
+std::optional<QString> discoveredMac(const QString& address);
 
 // One ICMP echo ("hello", as the window's ping sends it) and its outcome: status 0 for a reply
 // with its round-trip time, otherwise the status of the window's table (-1: nothing sent, for

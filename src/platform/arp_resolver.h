@@ -36,6 +36,9 @@ public:
 
 // How long one resolution waits for the kernel by default.
 constexpr int kArpWaitMs = 500;
+// Discovery makes one ARP attempt per answer; an entry the kernel must check again first (a
+// stale one) takes it several seconds.
+constexpr int kDiscoveryArpWaitMs = 7000;
 
 std::unique_ptr<ArpResolver> createSystemArpResolver();
 

@@ -30,9 +30,6 @@ namespace {
 
 // The MAC wait of reply mode: getMACTimeout ticks, and one more.
 constexpr quint8 kMacWaitTicks = 20;
-// Discovery makes one ARP attempt per answer; an entry the kernel must check again first (a
-// stale one) takes it several seconds.
-constexpr int kDiscoveryArpWaitMs = 7000;
 // Four answers from each of the 57 elements the database can hold, and then some.
 constexpr std::size_t kMaxPendingRecords = 256;
 
