@@ -16,10 +16,17 @@ void logEvent(const Platform& platform, const std::string& section, const QStrin
         return;
     }
     const std::string path = QFile::encodeName(platform.databasePath).toStdString();
-    const EventElement element{fromEightBit(ReadFromINI(section, "name", path, "")).trimmed(),
-                               fromEightBit(Decode_MAC(section)),
-                               fromEightBit(ReadFromINI(section, "ip", path, ""))};
-    platform.eventLog->record(element, what);
+    logEvent(platform,
+             EventElement{fromEightBit(ReadFromINI(section, "name", path, "")).trimmed(),
+                          fromEightBit(Decode_MAC(section)),
+                          fromEightBit(ReadFromINI(section, "ip", path, ""))},
+             what);
+}
+
+void logEvent(const Platform& platform, const EventElement& element, const QString& what) {
+    if (platform.eventLog) {
+        platform.eventLog->record(element, what);
+    }
 }
 
 void logEvent(const Platform& platform, const QString& what) {

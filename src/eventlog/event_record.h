@@ -10,12 +10,15 @@
 
 namespace kestrova {
 
+struct EventElement;
 struct Platform;
 
 // One line in the event log about the element of nms.ini section `section`: its name and
 // address as stored now, its MAC from the section's name. Each call site is one line, at the
 // operation's outcome.
 void logEvent(const Platform& platform, const std::string& section, const QString& what);
+// One line about an element the caller already holds (no read of nms.ini).
+void logEvent(const Platform& platform, const EventElement& element, const QString& what);
 // One line about no particular element.
 void logEvent(const Platform& platform, const QString& what);
 

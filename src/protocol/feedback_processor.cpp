@@ -7,6 +7,7 @@
 #include "eventlog/event_record.h"
 #include "platform/arp_resolver.h"
 #include "platform/eight_bit_text.h"
+#include "platform/event_log.h"
 #include "platform/file_system.h"
 #include "platform/notices.h"
 #include "protocol/config_sender.h"
@@ -149,7 +150,11 @@ void FeedbackProcessor::discoveryPart() {
     if (WriteRecordToINI(m_section, discoveryEntries(m_feedback), m_session.store().path())) {
         Q_EMIT discoveredRecordStored(QString::fromStdString(m_section));
     }
-    logEvent(m_platform, m_section,
+    // The element as just decoded: no read of the database on the datagram path.
+    const EventElement found{fromEightBit(Pad_Name(m_feedback.UDP_Response_Name)).trimmed(),
+                             fromEightBit(Decode_MAC(m_section)),
+                             fromEightBit(m_feedback.UDP_Response_IP)};
+    logEvent(m_platform, found,
              QStringLiteral("Element found: role %1, serial %2, version %3")
                  .arg(m_feedback.UDP_Response_Role)
                  .arg(m_feedback.UDP_Response_Serial)
