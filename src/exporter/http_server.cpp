@@ -82,8 +82,8 @@ private:
         }
         if (m_kind == Kind::Discovery) {
             return onLoop(connection, ScrapeBudget{5000, 0, 0},
-                          [](ScrapeService& service, ScrapeService::Done done) {
-                              service.discover(std::move(done));
+                          [](ScrapeService& service, const ScrapeService::Done& done) {
+                              service.discover(done);
                           });
         }
         std::optional<std::string> target;
