@@ -48,9 +48,8 @@ void readingOnAFullChart(benchmark::State& state) {
     application();
     const bool paint = state.range(0) != 0;
     StatisticsHistory history;
-    HistoryChart chart(history.history(), {QStringLiteral("Errors (%)"), QStringLiteral("%.2f")},
-                       {QStringLiteral("Clock difference (nS)"), QStringLiteral("%.0f")}, kLines,
-                       std::nullopt);
+    HistoryChart chart(history.history(), {QStringLiteral("Errors (%)"), 2},
+                       {QStringLiteral("Clock difference (nS)"), 0}, kLines, std::nullopt);
     chart.resize(chart.sizeHint());
     int second = 0;
     for (; second < 600; ++second) {

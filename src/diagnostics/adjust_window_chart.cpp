@@ -18,8 +18,8 @@ double microseconds(std::int32_t nanoseconds) {
 } // namespace
 
 QWidget* AdjustWindow::buildChart() {
-    m_chart = new HistoryChart(m_history, {QStringLiteral("Latency (uS)"), QStringLiteral("%.1f")},
-                               {QStringLiteral("Clock difference (nS)"), QStringLiteral("%.0f")},
+    m_chart = new HistoryChart(m_history, {QStringLiteral("Latency (uS)"), 1},
+                               {QStringLiteral("Clock difference (nS)"), 0},
                                {{QStringLiteral("Latency (AVG)"), QColor(31, 119, 180)},
                                 {QStringLiteral("Clock difference"), QColor(148, 103, 189), true}},
                                kDelaySetting, this);

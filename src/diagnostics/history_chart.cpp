@@ -16,7 +16,6 @@ namespace {
 QValueAxis* valueAxis(const HistoryChart::Axis& axis, const QColor& color) {
     auto* a = new QValueAxis;
     a->setTitleText(axis.title);
-    a->setLabelFormat(axis.labelFormat);
     a->setTitleBrush(color);
     return a;
 }
@@ -27,6 +26,7 @@ HistoryChart::HistoryChart(const ReadingHistory& history, const Axis& left, cons
                            const std::vector<Line>& lines, const std::optional<Line>& level,
                            QWidget* parent)
     : QChartView(parent), m_history(history), m_lines(lines), m_series(lines.size()),
+      m_leftDecimals(left.fewestDecimals), m_rightDecimals(right.fewestDecimals),
       m_openedAt(QDateTime::currentMSecsSinceEpoch()) {
     m_clock.start();
     auto* chart = new QChart;
@@ -148,7 +148,7 @@ void HistoryChart::fitAxes() {
     m_time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(clockTime(t.low))),
                      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(clockTime(t.high))));
 
-    const auto fit = [&](QValueAxis* axis, bool right) {
+    const auto fit = [&](QValueAxis* axis, bool right, int fewestDecimals) {
         std::vector<std::size_t> quantities;
         for (std::size_t q = 0; q < m_lines.size(); ++q) {
             if (m_lines[q].onRightAxis == right) {
@@ -159,9 +159,12 @@ void HistoryChart::fitAxes() {
                                 .value_or(AxisRange{0, 1});
         axis->setRange(r.low, r.high);
         axis->applyNiceNumbers();
+        const int decimals =
+            axisLabelDecimals({axis->min(), axis->max()}, axis->tickCount(), fewestDecimals);
+        axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QLatin1Char('f'));
     };
-    fit(m_left, false);
-    fit(m_right, true);
+    fit(m_left, false, m_leftDecimals);
+    fit(m_right, true, m_rightDecimals);
 
     if (m_level) {
         QList<QPointF> across;

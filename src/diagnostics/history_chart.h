@@ -25,7 +25,7 @@ class HistoryChart : public QChartView {
 public:
     struct Axis {
         QString title;
-        QString labelFormat; // printf style, as QValueAxis takes it
+        int fewestDecimals = 0; // the labels show more where the ticks are closer
     };
     struct Line {
         QString name;
@@ -65,6 +65,8 @@ private:
     QDateTimeAxis* m_time = nullptr;
     QValueAxis* m_left = nullptr;
     QValueAxis* m_right = nullptr;
+    int m_leftDecimals;
+    int m_rightDecimals;
     QElapsedTimer m_clock;
     qint64 m_openedAt; // ms since the epoch
 };

@@ -8,9 +8,8 @@
 namespace kestrova {
 
 QWidget* StatisticsWindow::buildChart() {
-    m_chart = new HistoryChart(m_history.history(),
-                               {QStringLiteral("Errors (%)"), QStringLiteral("%.2f")},
-                               {QStringLiteral("Clock difference (nS)"), QStringLiteral("%.0f")},
+    m_chart = new HistoryChart(m_history.history(), {QStringLiteral("Errors (%)"), 2},
+                               {QStringLiteral("Clock difference (nS)"), 0},
                                {{QStringLiteral("RX frame errors"), QColor(31, 119, 180)},
                                 {QStringLiteral("PTP errors"), QColor(255, 127, 14)},
                                 {QStringLiteral("Audio errors"), QColor(44, 160, 44)},

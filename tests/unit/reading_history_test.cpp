@@ -163,5 +163,30 @@ TEST(StatisticsHistoryTest, CountersThatWentBackByThemselvesStartANewSegment) {
     EXPECT_TRUE(h.segments(StatsClockDifference).empty());
 }
 
+TEST(ReadingHistoryTest, AxisLabelsShowEnoughDecimalsToTellTicksApart) {
+    struct Case {
+        AxisRange range;
+        int ticks;
+        int fewest;
+        int decimals;
+    };
+    const Case cases[] = {
+        {{0, 100}, 5, 2, 2},      // wide: the fewest
+        {{0, 0.004}, 5, 2, 3},    // 0.001 apart
+        {{0, 0.003}, 4, 2, 3},    // 0.001 apart, exactly 10^-3 in decimal
+        {{0, 0.0025}, 6, 2, 4},   // 0.0005 apart
+        {{150, 150.2}, 5, 1, 2},  // a latency steady to 0.05 uS
+        {{-50, 50}, 5, 0, 0},     // nanoseconds
+        {{0, 1e-30}, 5, 2, 9},    // never more than 9
+        {{5, 5}, 5, 1, 1},        // no span: the fewest
+        {{0, 1}, 1, 2, 2},        // one tick: the fewest
+        {{0, INFINITY}, 5, 2, 2}, // no finite span: the fewest
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(axisLabelDecimals(c.range, c.ticks, c.fewest), c.decimals)
+            << c.range.low << ".." << c.range.high << " in " << c.ticks << " ticks";
+    }
+}
+
 } // namespace
 } // namespace kestrova

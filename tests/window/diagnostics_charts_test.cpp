@@ -9,8 +9,11 @@
 #include <QCheckBox>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
+#include <QValueAxis>
 #include <QtTest>
 
 using namespace kestrova;
@@ -72,6 +75,33 @@ QByteArray counters(qint32 rxBad, qint32 rxGood, qint32 ptpBad, qint32 ptpGood, 
                        {PTP_Sync_Value, clock}});
 }
 
+// The label of each tick of the chart's value axis on `side`, as the chart draws them.
+QStringList tickLabels(const QWidget& window, const char* chart, Qt::Alignment side) {
+    const auto* view = window.findChild<QChartView*>(QString::fromLatin1(chart));
+    if (!view) {
+        return {};
+    }
+    QStringList labels;
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical)) {
+        const auto* values = qobject_cast<QValueAxis*>(axis);
+        if (values && values->alignment() == side) {
+            // The format is "%.Nf".
+            const QString format = values->labelFormat();
+            QRegularExpression pattern(QStringLiteral("^%\\.(\\d)f$"));
+            const QRegularExpressionMatch decimals = pattern.match(format);
+            if (!decimals.hasMatch()) {
+                return {QStringLiteral("unexpected format ") + format};
+            }
+            const double step = (values->max() - values->min()) / (values->tickCount() - 1);
+            for (int tick = 0; tick < values->tickCount(); ++tick) {
+                labels.append(QString::number(values->min() + tick * step, 'f',
+                                              decimals.captured(1).toInt()));
+            }
+        }
+    }
+    return labels;
+}
+
 } // namespace
 
 class DiagnosticsChartsTest : public DiagWindowTest {
@@ -116,6 +146,22 @@ private Q_SLOTS:
             QCOMPARE(segments(window, "chartStatsHistory", kAudioErrors),
                      (Segments{{0, 0.5}, {0}}));
             QCOMPARE(segments(window, "chartStatsHistory", kClock), (Segments{{-12, 40}, {25}}));
+        });
+    }
+
+    // One bad frame in fifty thousand is 0.002 %: the labels must still tell the ticks apart.
+    void statisticsAxisLabelsTellTinyRatiosApart() {
+        StatisticsWindow window(context());
+        driveWindow(window, [&] {
+            expectFirstRequest("GetStats");
+            answer(window, "chartStatsHistory", counters(1, 49999, 0, 400, 1, 49999, 23), kRxErrors,
+                   1);
+            const QStringList labels = tickLabels(window, "chartStatsHistory", Qt::AlignLeft);
+            QVERIFY(labels.size() >= 2);
+            QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+            QVERIFY2(labels.first() == QStringLiteral("0.000") ||
+                         labels.first() == QStringLiteral("0.0000"),
+                     qPrintable(labels.join(QLatin1Char(' '))));
         });
     }
 
