@@ -155,8 +155,8 @@ void FeedbackProcessor::discoveryPart() {
                              fromEightBit(Decode_MAC(m_section)),
                              fromEightBit(m_feedback.UDP_Response_IP)};
     logEvent(m_platform, found,
-             QStringLiteral("Element found: role %1, serial %2, version %3")
-                 .arg(m_feedback.UDP_Response_Role)
+             QStringLiteral("Element found: %1, serial %2, version %3")
+                 .arg(QLatin1StringView(roleCaption(roleFromNumber(m_feedback.UDP_Response_Role))))
                  .arg(m_feedback.UDP_Response_Serial)
                  .arg(fromEightBit(versionText(m_feedback))));
 }

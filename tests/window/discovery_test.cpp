@@ -197,10 +197,10 @@ void DiscoveryTest::encoderAndDecoderAreListed() {
     QCOMPARE(logged.size(), 4);
     std::sort(logged.begin() + 1, logged.end() - 1);
     QCOMPARE(logged, QStringList({"Discovery started: paging request broadcast |  |  | ",
-                                  "Element found: role 1, serial 1001, version 3.49 | STUDIO A | "
-                                  "00:1A:2B:3C:4D:01 | 127.0.0.2",
-                                  "Element found: role 2, serial 2002, version 3.5 | TX SITE | "
+                                  "Element found: DECODER, serial 2002, version 3.5 | TX SITE | "
                                   "00:1A:2B:3C:4D:02 | 127.0.0.3",
+                                  "Element found: ENCODER, serial 1001, version 3.49 | STUDIO A | "
+                                  "00:1A:2B:3C:4D:01 | 127.0.0.2",
                                   "Discovery ended: 2 elements found |  |  | "}));
 }
 

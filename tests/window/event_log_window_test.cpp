@@ -37,8 +37,8 @@ struct Opened {
     Opened() {
         RecordingEventLog& log = tp->eventLog();
         log.record({}, QStringLiteral("Discovery started: paging request broadcast"));
-        log.record(kStudio, QStringLiteral("Element found: role 1, serial 1001, version 3.5"));
-        log.record(kTxSite, QStringLiteral("Element found: role 2, serial 2002, version 3.5"));
+        log.record(kStudio, QStringLiteral("Element found: ENCODER, serial 1001, version 3.5"));
+        log.record(kTxSite, QStringLiteral("Element found: DECODER, serial 2002, version 3.5"));
         log.record({}, QStringLiteral("Discovery ended: 2 elements found"));
         main = std::make_unique<MainWindow>(tp->platform());
         main->findChild<QAction*>(QStringLiteral("Toolbar1_9"))->trigger();
@@ -100,8 +100,8 @@ void EventLogWindowTest::toolbarButtonOpensTheWindow() {
 void EventLogWindowTest::newestFirstAndLiveLines() {
     Opened o;
     QCOMPARE(o.shown(), QStringList({"Discovery ended: 2 elements found",
-                                     "Element found: role 2, serial 2002, version 3.5",
-                                     "Element found: role 1, serial 1001, version 3.5",
+                                     "Element found: DECODER, serial 2002, version 3.5",
+                                     "Element found: ENCODER, serial 1001, version 3.5",
                                      "Discovery started: paging request broadcast"}));
     QCOMPARE(o.list()->model()->index(1, 1).data().toString(),
              QStringLiteral("TX SITE (00:1A:2B:3C:4D:02, 10.77.0.12)"));
@@ -119,12 +119,12 @@ void EventLogWindowTest::filterByElement() {
     QCOMPARE(filter->itemText(0), QStringLiteral("All elements"));
     QCOMPARE(filter->itemText(2), QStringLiteral("TX SITE (00:1A:2B:3C:4D:02, 10.77.0.12)"));
     filter->setCurrentIndex(2);
-    QCOMPARE(o.shown(), QStringList{"Element found: role 2, serial 2002, version 3.5"});
+    QCOMPARE(o.shown(), QStringList{"Element found: DECODER, serial 2002, version 3.5"});
     // New lines pass the filter too, or not.
     o.tp->eventLog().record(kStudio, QStringLiteral("Statistics reset"));
     o.tp->eventLog().record(kTxSite, QStringLiteral("SFN delay set: 0 nS, auto servo off"));
     QTRY_COMPARE(o.shown(), QStringList({"SFN delay set: 0 nS, auto servo off",
-                                         "Element found: role 2, serial 2002, version 3.5"}));
+                                         "Element found: DECODER, serial 2002, version 3.5"}));
     // An element first seen in a new line becomes a choice.
     o.tp->eventLog().record({QString(), QStringLiteral("00:1A:2B:3C:4D:03"), QString()},
                             QStringLiteral("Configuration timed out: no reply within 3000 ms"));
