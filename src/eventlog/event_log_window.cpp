@@ -81,9 +81,22 @@ EventLogWindow::EventLogWindow(EventLog& log, QWidget* parent) : QDialog(parent)
     // The time and element columns as wide as their texts; the event takes the rest.
     m_lstEvents->resizeColumnToContents(EventLogModel::TimeColumn);
     m_lstEvents->resizeColumnToContents(EventLogModel::ElementColumn);
-    m_lstEvents->setColumnWidth(
-        EventLogModel::ElementColumn,
-        std::clamp(m_lstEvents->columnWidth(EventLogModel::ElementColumn), 120, 320));
+    m_lstEvents->setColumnWidth(EventLogModel::ElementColumn,
+                                std::clamp(m_lstEvents->columnWidth(EventLogModel::ElementColumn),
+                                           kElementMinimumWidth, kElementMaximumWidth));
+    // A live line naming a longer element widens its column rather than being cut short.
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { widenElementColumn(first, last); });
+}
+
+void EventLogWindow::widenElementColumn(int firstRow, int lastRow) {
+    int needed = m_lstEvents->columnWidth(EventLogModel::ElementColumn);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const QModelIndex index = m_filter->index(row, EventLogModel::ElementColumn);
+        needed = std::max(needed, m_lstEvents->sizeHintForIndex(index).width());
+    }
+    m_lstEvents->setColumnWidth(EventLogModel::ElementColumn,
+                                std::min(needed, kElementMaximumWidth));
 }
 
 bool EventLogWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -29,6 +29,11 @@ protected:
 private:
     void showWriting(const QString& failure);
     void addElement(const QString& key, const QString& label);
+    void widenElementColumn(int firstRow, int lastRow);
+
+    // The element column fits its texts within these bounds; the event column takes the rest.
+    static constexpr int kElementMinimumWidth = 120;
+    static constexpr int kElementMaximumWidth = 320;
 
     EventLog& m_log;
     EventLogModel* m_model = nullptr;

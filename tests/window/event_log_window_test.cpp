@@ -110,6 +110,15 @@ void EventLogWindowTest::newestFirstAndLiveLines() {
     o.tp->eventLog().record(kStudio, QStringLiteral("Statistics reset"));
     QTRY_COMPARE(o.shown().first(), QStringLiteral("Statistics reset"));
     QCOMPARE(o.shown().size(), 5);
+
+    // A live line naming a longer element is shown whole, not cut short.
+    const EventElement renamed{QStringLiteral("STUDIO 2 B"), kStudio.mac, kStudio.address};
+    o.tp->eventLog().record(renamed, QStringLiteral("Configuration confirmed"));
+    QTRY_COMPARE(o.shown().first(), QStringLiteral("Configuration confirmed"));
+    const QModelIndex element = o.list()->model()->index(0, 1);
+    QVERIFY(o.list()->sizeHintForIndex(element).width() >
+            o.list()->sizeHintForIndex(o.list()->model()->index(1, 1)).width());
+    QVERIFY(o.list()->columnWidth(1) >= o.list()->sizeHintForIndex(element).width());
 }
 
 void EventLogWindowTest::filterByElement() {
