@@ -255,7 +255,7 @@ void ElementViewTest::monitoringEnds() {
     ew.c().toolbarButton[6]->trigger();
     QVERIFY(ew.c().tmrVolume->isActive());
     checkValues(ew, {"Toolbar1_6.enabled=false", "Toolbar1_7.enabled=true"});
-    QVERIFY(!element.take(200).isEmpty());
+    QTRY_VERIFY(element.socket.hasPendingDatagrams()); // the first level request
 
     if (refresh) {
         ew.c().toolbarButton[2]->trigger();
