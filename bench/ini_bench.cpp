@@ -149,6 +149,35 @@ void BM_ListBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ListBuild)->Unit(benchmark::kMicrosecond);
 
+// Every key of every record, as kestrova-cli lists the database and the exporter reads it at
+// each scrape: one file read per call, or one read for the whole listing.
+void BM_FullListing(benchmark::State& state) {
+    TempFolder folder;
+    const std::string path = fullDatabase(folder);
+    const bool snapshot = state.range(0) != 0;
+    for (auto _ : state) {
+        if (snapshot) {
+            const kestrova::IniSnapshot database(path);
+            for (const std::string& section : database.sections()) {
+                for (const std::string& key : database.keys(section)) {
+                    benchmark::DoNotOptimize(database.read(section, key, ""));
+                }
+            }
+            continue;
+        }
+        std::vector<std::string> sections;
+        kestrova::LoadIniSectionsLB(sections, path);
+        for (const std::string& section : sections) {
+            std::vector<std::string> keys;
+            kestrova::LoadIniSectionKeysLB(section, keys, path);
+            for (const std::string& key : keys) {
+                benchmark::DoNotOptimize(kestrova::ReadFromINI(section, key, path, ""));
+            }
+        }
+    }
+}
+BENCHMARK(BM_FullListing)->ArgName("snapshot")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // A discovery of 57 decoders from an empty file: 57 x 18 = 1026 WriteToINI calls per pass.
 void BM_DiscoveryWrites(benchmark::State& state) {
     TempFolder folder;

@@ -157,8 +157,10 @@ int runSet(const QStringList& arguments) {
     }
     QString reason;
     const std::string file = toEightBit(path);
+    // The record is read in one go; again after the question, which may wait a long time.
+    IniSnapshot stored(file);
     const RecordReader read = [&](const char* key, const std::string& fallback) {
-        return ReadFromINI(element->section, key, file, fallback);
+        return stored.read(element->section, key, fallback);
     };
     StoredConfig config = storedConfig(read, bufferMaximum);
     for (const auto& [key, value] : changes) {
@@ -202,6 +204,7 @@ int runSet(const QStringList& arguments) {
         return reason.startsWith(QLatin1String("needs")) ? BadUsage : Failed;
     }
 
+    stored = IniSnapshot(file);
     const std::string storedIp = read("ip", "");
     UdpSession session;
     const QString local = localAddress();

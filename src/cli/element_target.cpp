@@ -31,18 +31,15 @@ QString StoredElement::label() const {
 }
 
 QList<StoredElement> loadElements(const QString& databasePath) {
-    const std::string path = toEightBit(databasePath);
-    std::vector<std::string> sections;
-    LoadIniSectionsLB(sections, path);
+    // One read of the file for the whole listing (the exporter lists at every scrape).
+    const IniSnapshot database(toEightBit(databasePath));
     QList<StoredElement> elements;
-    for (const std::string& section : sections) {
+    for (const std::string& section : database.sections()) {
         StoredElement element;
         element.section = section;
         element.mac = fromEightBit(Decode_MAC(section));
-        std::vector<std::string> keys;
-        LoadIniSectionKeysLB(section, keys, path);
-        for (const std::string& key : keys) {
-            const std::string value = ReadFromINI(section, key, path, std::string());
+        for (const std::string& key : database.keys(section)) {
+            const std::string value = database.read(section, key, std::string());
             element.keys.append({fromEightBit(key).trimmed().toLower(), fromEightBit(value)});
         }
         elements.append(element);

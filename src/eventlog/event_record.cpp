@@ -15,11 +15,11 @@ void logEvent(const Platform& platform, const std::string& section, const QStrin
     if (!platform.eventLog) {
         return;
     }
-    const std::string path = QFile::encodeName(platform.databasePath).toStdString();
+    const IniSnapshot database(QFile::encodeName(platform.databasePath).toStdString());
     logEvent(platform,
-             EventElement{fromEightBit(ReadFromINI(section, "name", path, "")).trimmed(),
+             EventElement{fromEightBit(database.read(section, "name", "")).trimmed(),
                           fromEightBit(Decode_MAC(section)),
-                          fromEightBit(ReadFromINI(section, "ip", path, ""))},
+                          fromEightBit(database.read(section, "ip", ""))},
              what);
 }
 
@@ -54,9 +54,9 @@ QString changesText(const std::vector<FieldChange>& changes) {
 
 QString configSentText(const Platform& platform, const std::string& section, const ConfigView& sent,
                        ConfigForm form, int bufferMaximum) {
-    const std::string path = QFile::encodeName(platform.databasePath).toStdString();
+    const IniSnapshot database(QFile::encodeName(platform.databasePath).toStdString());
     const RecordReader read = [&](const char* key, const std::string& fallback) {
-        return ReadFromINI(section, key, path, fallback);
+        return database.read(section, key, fallback);
     };
     const ConfigView stored = storedConfig(read, bufferMaximum).view;
     return QStringLiteral("Configuration sent: ") + changesText(configChanges(stored, sent, form));

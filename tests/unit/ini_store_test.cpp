@@ -605,5 +605,40 @@ TEST_F(IniStoreTest, RewriteKeepsTheFilesPermissionsAndSymbolicLink) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// One read answers every lookup as the calls that open the file each time do, including the
+// file's odd corners: letter case, blanks, a repeated section or key, an entry without "=".
+TEST_F(IniStoreTest, SnapshotAnswersAsTheCallsThatReadTheFileEachTime) {
+    putFile("[001A2B3C4D01]\nNAME=STUDIO\n ip = 10.0.0.1 \nflag\nName=SECOND\n"
+            "[Other]\nKEY=1\n[001a2b3c4d01]\nNAME=LATER\nextra=2\n");
+    const IniSnapshot snapshot(m_path);
+    std::vector<std::string> sections;
+    LoadIniSectionsLB(sections, m_path);
+    EXPECT_EQ(snapshot.sections(), sections);
+    for (const std::string section : {"001A2B3C4D01", "001a2b3c4d01", "Other", "absent"}) {
+        std::vector<std::string> keys;
+        LoadIniSectionKeysLB(section, keys, m_path);
+        EXPECT_EQ(snapshot.keys(section), keys) << section;
+        for (const std::string key : {"name", "IP", "flag", "extra", "KEY", "absent"}) {
+            EXPECT_EQ(snapshot.read(section, key, "default"),
+                      ReadFromINI(section, key, m_path, "default"))
+                << section << " " << key;
+        }
+    }
+    EXPECT_EQ(snapshot.read("001A2B3C4D01", "name", ""), "STUDIO");
+    EXPECT_EQ(snapshot.read("001A2B3C4D01", "ip", ""), " 10.0.0.1 "); // values keep their blanks
+
+    // What it read stays: a later write is seen by a new snapshot only.
+    ASSERT_TRUE(WriteToINI("001A2B3C4D01", "name", "CHANGED", m_path));
+    EXPECT_EQ(snapshot.read("001A2B3C4D01", "name", ""), "STUDIO");
+    EXPECT_EQ(IniSnapshot(m_path).read("001A2B3C4D01", "name", ""), "CHANGED");
+}
+
+TEST_F(IniStoreTest, SnapshotOfAMissingFileIsEmpty) {
+    const IniSnapshot snapshot(m_path);
+    EXPECT_TRUE(snapshot.sections().empty());
+    EXPECT_TRUE(snapshot.keys("any").empty());
+    EXPECT_EQ(snapshot.read("any", "key", "fallback"), "fallback");
+}
+
 } // namespace
 } // namespace kestrova

@@ -162,13 +162,18 @@ bool fitsListing(const std::vector<std::string>& pieces, std::size_t bufferSize)
     return used <= bufferSize;
 }
 
-std::vector<std::string> sectionEntries(const std::string& strSection,
-                                        const std::string& strfullpath,
-                                        std::size_t buffer = kListingBuffer) {
+// The file's text for the readers below; nothing when it cannot be read (a missing or unreadable
+// file reads as an empty one).
+std::optional<std::string> fileText(const std::string& strfullpath) {
     std::string content;
     if (ini::readWholeFile(strfullpath, content) != ini::ReadStatus::Ok) {
-        return {};
+        return std::nullopt;
     }
+    return content;
+}
+
+std::vector<std::string> sectionEntriesIn(std::string_view content, const std::string& strSection,
+                                          std::size_t buffer = kListingBuffer) {
     std::vector<std::string> pieces;
     ini::LineScanner scanner(content);
     if (scanner.seekSection(ini::trimBlanks(strSection))) {
@@ -181,11 +186,14 @@ std::vector<std::string> sectionEntries(const std::string& strSection,
     return ini::cutListing(pieces, buffer);
 }
 
-std::vector<std::string> sectionNames(const std::string& strfullpath, std::size_t buffer) {
-    std::string content;
-    if (ini::readWholeFile(strfullpath, content) != ini::ReadStatus::Ok) {
-        return {};
-    }
+std::vector<std::string> sectionEntries(const std::string& strSection,
+                                        const std::string& strfullpath,
+                                        std::size_t buffer = kListingBuffer) {
+    const std::optional<std::string> content = fileText(strfullpath);
+    return content ? sectionEntriesIn(*content, strSection, buffer) : std::vector<std::string>{};
+}
+
+std::vector<std::string> sectionNamesIn(std::string_view content, std::size_t buffer) {
     std::vector<std::string> names;
     ini::LineScanner scanner(content);
     for (ini::Line line; scanner.nextHeader(line);) {
@@ -194,13 +202,9 @@ std::vector<std::string> sectionNames(const std::string& strfullpath, std::size_
     return ini::cutListing(names, buffer);
 }
 
-// The stored value, cut to the value buffer; nothing when the file, section or key is missing.
-std::optional<std::string> lookup(const std::string& strSection, const std::string& strkey,
-                                  const std::string& strfullpath) {
-    std::string content;
-    if (ini::readWholeFile(strfullpath, content) != ini::ReadStatus::Ok) {
-        return std::nullopt;
-    }
+// The stored value, cut to the value buffer; nothing when the section or key is missing.
+std::optional<std::string> lookupIn(std::string_view content, const std::string& strSection,
+                                    const std::string& strkey) {
     const std::string_view key = ini::trimBlanks(strkey);
     ini::LineScanner scanner(content);
     if (!scanner.seekSection(ini::trimBlanks(strSection))) {
@@ -217,11 +221,17 @@ std::optional<std::string> lookup(const std::string& strSection, const std::stri
     return std::nullopt;
 }
 
+std::optional<std::string> lookup(const std::string& strSection, const std::string& strkey,
+                                  const std::string& strfullpath) {
+    const std::optional<std::string> content = fileText(strfullpath);
+    return content ? lookupIn(*content, strSection, strkey) : std::nullopt;
+}
+
 } // namespace
 
 std::string ReadFromINI(const std::string& strSection, const std::string& strkey,
                         const std::string& strfullpath, const std::string& strDefault) {
-    return lookup(strSection, strkey, strfullpath).value_or(cutValue(strDefault));
+    return IniSnapshot(strfullpath).read(strSection, strkey, strDefault);
 }
 
 bool WriteToINI(const std::string& strSection, const std::string& strkey,
@@ -383,24 +393,44 @@ bool RenameIniSection(const std::string& strSection, const std::string& strNewSe
 }
 
 void LoadIniSectionsLB(std::vector<std::string>& lstB, const std::string& strfullpath) {
-    for (std::string& name : sectionNames(strfullpath, kListingBuffer)) {
+    for (std::string& name : IniSnapshot(strfullpath).sections()) {
         lstB.push_back(std::move(name));
     }
 }
 
 std::vector<std::string> LoadIniSectionsArray(const std::string& strfullpath) {
-    return sectionNames(strfullpath, kArrayBuffer);
+    const std::optional<std::string> content = fileText(strfullpath);
+    return content ? sectionNamesIn(*content, kArrayBuffer) : std::vector<std::string>{};
 }
 
 void LoadIniSectionKeysLB(const std::string& strSection, std::vector<std::string>& lstB,
                           const std::string& strfullpath) {
-    for (const std::string& piece : sectionEntries(strSection, strfullpath)) {
-        lstB.push_back(piece.substr(0, piece.find('=')));
+    for (std::string& key : IniSnapshot(strfullpath).keys(strSection)) {
+        lstB.push_back(std::move(key));
     }
 }
 
 std::int16_t GetSectionKeyCount(const std::string& strSection, const std::string& strfullpath) {
     return static_cast<std::int16_t>(sectionEntries(strSection, strfullpath).size());
+}
+
+IniSnapshot::IniSnapshot(const std::string& path) : m_content(fileText(path).value_or("")) {}
+
+std::string IniSnapshot::read(const std::string& section, const std::string& key,
+                              const std::string& defaultValue) const {
+    return lookupIn(m_content, section, key).value_or(cutValue(defaultValue));
+}
+
+std::vector<std::string> IniSnapshot::sections() const {
+    return sectionNamesIn(m_content, kListingBuffer);
+}
+
+std::vector<std::string> IniSnapshot::keys(const std::string& section) const {
+    std::vector<std::string> keys;
+    for (const std::string& piece : sectionEntriesIn(m_content, section)) {
+        keys.push_back(piece.substr(0, piece.find('=')));
+    }
+    return keys;
 }
 
 } // namespace kestrova

@@ -1,9 +1,10 @@
 #pragma once
 
 // The INI profile store: sections of key=value entries in an 8-bit text file. Every call opens,
-// reads or rewrites and closes the file; nothing is cached. Section and key names match without
-// regard to letter case. Writes replace the file atomically (temporary file + rename), so an
-// interrupted write never leaves a half-written file.
+// reads or rewrites and closes the file; nothing is cached (IniSnapshot, at the end, is one read
+// for many lookups). Section and key names match without regard to letter case. Writes replace the
+// file atomically (temporary file + rename), so an interrupted write never leaves a half-written
+// file.
 
 #include <cstdint>
 #include <string>
@@ -47,5 +48,20 @@ std::vector<std::string> LoadIniSectionsArray(const std::string& path);
 void LoadIniSectionKeysLB(const std::string& section, std::vector<std::string>& list,
                           const std::string& path);
 std::int16_t GetSectionKeyCount(const std::string& section, const std::string& path);
+
+// The file read once for many lookups (a whole listing, a record read key by key): each answer is
+// the one ReadFromINI, LoadIniSectionsLB or LoadIniSectionKeysLB would have given at the time of
+// the read. A missing or unreadable file reads as an empty one, as it does for those calls.
+class IniSnapshot {
+public:
+    explicit IniSnapshot(const std::string& path);
+    std::string read(const std::string& section, const std::string& key,
+                     const std::string& defaultValue) const;
+    std::vector<std::string> sections() const;
+    std::vector<std::string> keys(const std::string& section) const;
+
+private:
+    std::string m_content;
+};
 
 } // namespace kestrova
