@@ -11,7 +11,8 @@ class QScrollBar;
 namespace kestrova {
 
 // The properties panel's controls, named as the behaviour names them (also their object
-// names). Only the panel and its helpers in this folder reach them.
+// names). Only the panel and its helpers in this folder reach them; tests find them
+// by object name.
 struct EditorControls {
     QGroupBox* frmProperties = nullptr;
     QLabel* lblElementType = nullptr;
