@@ -95,15 +95,18 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
             continue;
         }
         const std::vector<std::uint8_t>& record = *reading.statistics;
-        const std::pair<const char*, const char*> frameKinds[] = {
-            {"sent", "good"}, {"received", "good"}, {"sent", "bad"}, {"received", "bad"}};
-        const DiagField frameFields[] = {Tx_Frames_OK, Rx_Frames_OK, Tx_Frames_Err, Rx_Frames_Err};
-        for (std::size_t i = 0; i < 4; ++i) {
+        struct FrameCounter {
+            DiagField field;
+            const char* direction;
+            const char* status;
+        };
+        for (const FrameCounter& counter : {FrameCounter{Tx_Frames_OK, "sent", "good"},
+                                            FrameCounter{Rx_Frames_OK, "received", "good"},
+                                            FrameCounter{Tx_Frames_Err, "sent", "bad"},
+                                            FrameCounter{Rx_Frames_Err, "received", "bad"}}) {
             add(frames,
-                {{"direction", frameKinds[i].first},
-                 {"mac", e.mac},
-                 {"status", frameKinds[i].second}},
-                count(record, frameFields[i]));
+                {{"direction", counter.direction}, {"mac", e.mac}, {"status", counter.status}},
+                count(record, counter.field));
         }
         add(audio, {{"mac", e.mac}, {"status", "good"}}, count(record, Rx_Audio_Frames_OK));
         add(audio, {{"mac", e.mac}, {"status", "bad"}}, count(record, Rx_Audio_Frames_Err));
