@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
     const std::string section = Encode_MAC(bed->elementMacs.value(1).toStdString());
     test.writeDatabase(QStringLiteral("[%1]\nip=%2\nname=TX SITE\nsfn=1\ndly=0\nsrv=0\n")
                            .arg(QString::fromStdString(section), bed->decoderIp()));
-    const DiagnosticsContext context{test.platform(), section, QStringLiteral("DECODER"),
-                                     bed->nmsIp};
+    const DiagnosticsContext context{test.platform(), section, Role::Decoder, bed->nmsIp};
     const int span = seconds * 1000;
 
     test.boxes().expect(BoxAnswer::Yes); // "Clear" part-way

@@ -170,7 +170,7 @@ void AdjustWindow::processReply(const QByteArray& datagram) {
         showRetrievalError();
         return;
     }
-    if (*sfn != 1 || m_context.elementType != QLatin1String("DECODER")) {
+    if (*sfn != 1 || m_context.role != Role::Decoder) {
         return;
     }
 

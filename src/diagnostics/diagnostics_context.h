@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/element_role.h"
 #include "platform/platform.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ class Session;
 struct DiagnosticsContext {
     Platform platform;
     std::string section;  // the selected element's section
-    QString elementType;  // caption of lblElementType
+    Role role;            // what lblElementType shows
     QString localAddress; // strLocalNMSIPAddress
 };
 

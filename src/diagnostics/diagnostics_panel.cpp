@@ -31,8 +31,7 @@ template <typename T> T* named(T* widget, const char* name) {
 } // namespace
 
 DiagnosticsContext diagnosticsContext(const Platform& platform, const Session& session) {
-    return {platform, session.selectedSection(), roleText(session.role()),
-            session.strLocalNMSIPAddress()};
+    return {platform, session.selectedSection(), session.role(), session.strLocalNMSIPAddress()};
 }
 
 DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,

@@ -206,7 +206,7 @@ void StatisticsWindow::processReply(const QByteArray& datagram) {
         m_lblPTPRxErr->setText(number(UDP_Response_PTP_Sync_Err));
         UDP_Response_PTP_Sync_Value = field(PTP_Sync_Value);
         m_lblPTPClkAdj->setText(number(UDP_Response_PTP_Sync_Value) + QStringLiteral(" nS"));
-        if (m_context.elementType == QLatin1String("DECODER")) {
+        if (m_context.role == Role::Decoder) {
             const std::optional<std::int32_t> measured =
                 checkedAdd(field(PTP_Sync_Latency), UDP_Response_Additional_Latency);
             if (!measured) {

@@ -194,8 +194,7 @@ private Q_SLOTS:
         const std::string section = Encode_MAC(m_bed->elementMacs.value(1).toStdString());
         m_test->writeDatabase(QStringLiteral("[%1]\nip=%2\nname=ELEMENT\nsfn=1\n")
                                   .arg(QString::fromStdString(section), m_bed->decoderIp()));
-        StatisticsWindow window(
-            {m_test->platform(), section, QStringLiteral("DECODER"), m_bed->nmsIp});
+        StatisticsWindow window({m_test->platform(), section, Role::Decoder, m_bed->nmsIp});
         driveWindow(window, [&] {
             QTRY_VERIFY_WITH_TIMEOUT(labelText(window, "lblAudioRxFramesErr") != "-", 3000);
             QVERIFY(window.UDP_Response_Tx_Frames_OK > 0);

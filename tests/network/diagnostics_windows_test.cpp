@@ -34,7 +34,7 @@ private:
         m_test->writeDatabase(
             QStringLiteral("[%1]\nip=%2\nname=ELEMENT\nsfn=%3\n")
                 .arg(QString::fromStdString(m_section), m_bed->elementIps.value(element), sfn));
-        return {m_test->platform(), m_section, role, m_bed->nmsIp};
+        return {m_test->platform(), m_section, roleFromCaption(role.toStdString()), m_bed->nmsIp};
     }
     QString stored(const char* key) const {
         return m_test->stored(QString::fromStdString(m_section), key);

@@ -191,8 +191,7 @@ private Q_SLOTS:
         const std::string section = Encode_MAC(m_bed->elementMacs.value(1).toStdString());
         m_test->writeDatabase(QStringLiteral("[%1]\nip=%2\nname=TX SITE\nsfn=1\n")
                                   .arg(QString::fromStdString(section), decoder));
-        StatisticsWindow window(
-            {m_test->platform(), section, QStringLiteral("DECODER"), m_bed->nmsIp});
+        StatisticsWindow window({m_test->platform(), section, Role::Decoder, m_bed->nmsIp});
 
         const auto label = [&window](const char* name) {
             return window.findChild<QLabel*>(QString::fromLatin1(name))->text();

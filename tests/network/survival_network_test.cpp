@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(selectFar(kFarDecoderMac));
         const DiagnosticsContext context{
             m_test->platform(), QString(kFarDecoderMac).remove(QLatin1Char(':')).toStdString(),
-            QStringLiteral("DECODER"), m_bed->nmsIp};
+            Role::Decoder, m_bed->nmsIp};
         m_test->boxes().expect(BoxAnswer::Ok);
         {
             StatisticsWindow window(context, m_window.get());

@@ -44,7 +44,8 @@ QString labelText(const QWidget& window, const char* name) {
 }
 
 DiagnosticsContext DiagWindowTest::context(const QString& elementType) {
-    return {m_test->platform(), kDiagSection, elementType, kWorkstation.toString()};
+    return {m_test->platform(), kDiagSection, roleFromCaption(elementType.toStdString()),
+            kWorkstation.toString()};
 }
 
 void DiagWindowTest::expectFirstRequest(const QByteArray& request) {

@@ -178,7 +178,7 @@ void WindowSizeTest::placementKeptAtClose() {
 
 void WindowSizeTest::diagnosticsWindowsFitTheLaptopScreen() {
     TestPlatform tp;
-    const DiagnosticsContext context{tp.platform(), "00112233AABB", QStringLiteral("DECODER"),
+    const DiagnosticsContext context{tp.platform(), "00112233AABB", Role::Decoder,
                                      QStringLiteral("127.0.0.1")};
     StatisticsWindow statistics(context);
     AdjustWindow adjust(context);
