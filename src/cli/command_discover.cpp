@@ -32,7 +32,7 @@ QByteArray pagingRequest() {
 } // namespace
 
 int runDiscover(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("discover"),
         QStringLiteral("discover [--interface ADDR] [--wait SECONDS] [--write-db] [--db PATH] "
                        "[--format table|json|csv]"),
@@ -55,12 +55,12 @@ int runDiscover(const QStringList& arguments) {
         0};
     QCommandLineParser parser;
     int status = Success;
-    if (!parseCommand(spec, arguments, parser, status)) {
+    if (!parseCommand(usage, arguments, parser, status)) {
         return status;
     }
-    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<Format> format = requestedFormat(parser, usage.name);
     const std::optional<double> waitOption =
-        format ? positiveOption(parser, spec.name, QStringLiteral("wait"), 600) : std::nullopt;
+        format ? positiveOption(parser, usage.name, QStringLiteral("wait"), 600) : std::nullopt;
     if (!waitOption) {
         return BadUsage;
     }
@@ -74,7 +74,7 @@ int runDiscover(const QStringList& arguments) {
     UdpSession session;
     QString reason;
     if (!session.bind(local, NMS_UDP_PORT, reason)) {
-        reportError(spec.name, reason);
+        reportError(usage.name, reason);
         return Failed;
     }
     // The database is emptied only once the endpoint is had, as the window does.
@@ -106,7 +106,7 @@ int runDiscover(const QStringList& arguments) {
     });
     if (!session.send(QString::fromLatin1(kPagingBroadcastAddress), PAGING_UDP_PORT,
                       pagingRequest(), reason)) {
-        reportError(spec.name, reason);
+        reportError(usage.name, reason);
         return Failed;
     }
     QEventLoop loop;
@@ -160,7 +160,7 @@ int runDiscover(const QStringList& arguments) {
                                        QStringLiteral("role"), QStringLiteral("ip"),
                                        QStringLiteral("ver"), QStringLiteral("sn")});
     if (rows.isEmpty()) {
-        reportError(spec.name, QStringLiteral("no element answered within %1 s").arg(wait));
+        reportError(usage.name, QStringLiteral("no element answered within %1 s").arg(wait));
         return Failed;
     }
     return failed ? Failed : Success;

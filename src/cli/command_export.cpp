@@ -41,7 +41,7 @@ std::vector<ElementIdentity> identities(const QString& databasePath) {
 } // namespace
 
 int runExport(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("export"),
         QStringLiteral("export --listen ADDR:PORT [--db PATH]"),
         QStringLiteral(
@@ -61,12 +61,12 @@ int runExport(const QStringList& arguments) {
         0};
     QCommandLineParser parser;
     int status = Success;
-    if (!parseCommand(spec, arguments, parser, status)) {
+    if (!parseCommand(usage, arguments, parser, status)) {
         return status;
     }
     if (!parser.isSet(QStringLiteral("listen"))) {
-        reportError(spec.name, QStringLiteral("--listen ADDR:PORT is required (see kestrova-cli "
-                                              "export --help)"));
+        reportError(usage.name, QStringLiteral("--listen ADDR:PORT is required (see kestrova-cli "
+                                               "export --help)"));
         return BadUsage;
     }
     const QString listenText = parser.value(QStringLiteral("listen"));
@@ -75,7 +75,7 @@ int runExport(const QStringList& arguments) {
         parseListenAddress(listenText.toStdString(), problem);
     if (!listen) {
         reportError(
-            spec.name,
+            usage.name,
             QStringLiteral("--listen '%1': %2").arg(listenText, QString::fromStdString(problem)));
         return BadUsage;
     }
@@ -95,7 +95,7 @@ int runExport(const QStringList& arguments) {
     ExporterHttpServer server(service);
     QString reason;
     if (!server.listen(*listen, reason)) {
-        reportError(spec.name, QStringLiteral("cannot listen on %1: %2").arg(listenText, reason));
+        reportError(usage.name, QStringLiteral("cannot listen on %1: %2").arg(listenText, reason));
         return Failed;
     }
     QTextStream(stderr) << QStringLiteral("kestrova-cli export: serving %1 on %2 (/metrics, "

@@ -31,7 +31,7 @@ QString readingText(const LevelReading& reading) {
 } // namespace
 
 int runLevel(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("level"),
         QStringLiteral("level TARGET [--seconds N] [--db PATH] [--format table|json|csv]"),
         QStringLiteral(
@@ -47,13 +47,14 @@ int runLevel(const QStringList& arguments) {
         1};
     QCommandLineParser parser;
     int status = Success;
-    const std::optional<QStringList> positional = parseCommand(spec, arguments, parser, status);
+    const std::optional<QStringList> positional = parseCommand(usage, arguments, parser, status);
     if (!positional) {
         return status;
     }
-    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<Format> format = requestedFormat(parser, usage.name);
     const std::optional<double> seconds =
-        format ? positiveOption(parser, spec.name, QStringLiteral("seconds"), 86400) : std::nullopt;
+        format ? positiveOption(parser, usage.name, QStringLiteral("seconds"), 86400)
+               : std::nullopt;
     if (!seconds) {
         return BadUsage;
     }

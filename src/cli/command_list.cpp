@@ -9,7 +9,7 @@
 namespace kestrova::cli {
 
 int runList(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("list"),
         QStringLiteral("list [--db PATH] [--format table|json|csv]"),
         QStringLiteral("Lists the elements of the element database, in file order. The table\n"
@@ -17,10 +17,10 @@ int runList(const QStringList& arguments) {
         {databaseOption(), formatOption()}};
     QCommandLineParser parser;
     int status = Success;
-    if (!parseCommand(spec, arguments, parser, status)) {
+    if (!parseCommand(usage, arguments, parser, status)) {
         return status;
     }
-    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<Format> format = requestedFormat(parser, usage.name);
     if (!format) {
         return BadUsage;
     }

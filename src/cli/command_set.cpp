@@ -96,7 +96,7 @@ Reply awaitReply(UdpSession& session, const std::string& storedIp, const Feedbac
 } // namespace
 
 int runSet(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("set"),
         QStringLiteral("set TARGET key=value... [--dry-run] [--yes] [--edition WORD] [--db PATH]"),
         QStringLiteral(
@@ -119,7 +119,7 @@ int runSet(const QStringList& arguments) {
         -1};
     QCommandLineParser parser;
     int status = Success;
-    const std::optional<QStringList> positional = parseCommand(spec, arguments, parser, status);
+    const std::optional<QStringList> positional = parseCommand(usage, arguments, parser, status);
     if (!positional) {
         return status;
     }
@@ -127,7 +127,7 @@ int runSet(const QStringList& arguments) {
     const QString edition = parser.value(QStringLiteral("edition"));
     if (!edition.isEmpty() && edition.compare(QLatin1String("gps"), Qt::CaseInsensitive) != 0 &&
         edition.compare(QLatin1String("ll"), Qt::CaseInsensitive) != 0) {
-        reportError(spec.name, QStringLiteral("unknown edition '%1' (GPS or LL)").arg(edition));
+        reportError(usage.name, QStringLiteral("unknown edition '%1' (GPS or LL)").arg(edition));
         return BadUsage;
     }
     const int bufferMaximum = kestrova::bufferMaximum(editionFromCommandLine(toEightBit(edition)));

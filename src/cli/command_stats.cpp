@@ -88,7 +88,7 @@ Row rawRow(const StoredElement& element, const QByteArray& record,
 } // namespace
 
 int runStats(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("stats"),
         QStringLiteral("stats TARGET [--reset [--yes]] [--db PATH] [--format table|json|csv]"),
         QStringLiteral(
@@ -103,16 +103,16 @@ int runStats(const QStringList& arguments) {
         1};
     QCommandLineParser parser;
     int status = Success;
-    const std::optional<QStringList> positional = parseCommand(spec, arguments, parser, status);
+    const std::optional<QStringList> positional = parseCommand(usage, arguments, parser, status);
     if (!positional) {
         return status;
     }
-    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<Format> format = requestedFormat(parser, usage.name);
     if (!format) {
         return BadUsage;
     }
     if (parser.isSet(QStringLiteral("yes")) && !parser.isSet(QStringLiteral("reset"))) {
-        reportError(spec.name, QStringLiteral("--yes goes with --reset"));
+        reportError(usage.name, QStringLiteral("--yes goes with --reset"));
         return BadUsage;
     }
     const std::optional<StoredElement> element = targetElement(parser, positional->front(), true);

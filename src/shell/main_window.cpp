@@ -13,8 +13,10 @@
 #include "protocol/feedback_processor.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
+#include "shell/core/edition.h"
 #include "shell/disclaimer_window.h"
-#include "shell/edition.h"
+
+#include "kestrova_version.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -136,7 +138,7 @@ void MainWindow::buildToolbar() {
         action->setObjectName(QStringLiteral("Toolbar1_%1").arg(entry.index));
         m_toolbarButton[entry.index] = action;
     }
-    // The event log, after the seven buttons the behaviour defines.
+    // The event log, after the seven buttons of the toolbar.
     m_toolbar->addSeparator()->setObjectName(QStringLiteral("Toolbar1_8"));
     QAction* eventLog = m_toolbar->addAction(QIcon(QStringLiteral(":/kestrova/event-log.png")),
                                              QStringLiteral("Show event log"));
@@ -177,7 +179,8 @@ bool MainWindow::startUp(const QString& commandLine) {
         return false;
     }
     // Caption and buffer-size maximum follow the edition.
-    setWindowTitle(mainWindowCaption(edition, kVersionMajor, kVersionMinor, kVersionRevision));
+    setWindowTitle(QString::fromStdString(
+        mainCaption(edition, kVersionMajor, kVersionMinor, kVersionRevision)));
     m_properties->setBufferMaximum(bufferMaximum(edition));
     return true;
 }

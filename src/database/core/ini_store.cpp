@@ -164,19 +164,19 @@ bool fitsListing(const std::vector<std::string>& pieces, std::size_t bufferSize)
 
 // The file's text for the readers below; nothing when it cannot be read (a missing or unreadable
 // file reads as an empty one).
-std::optional<std::string> fileText(const std::string& strfullpath) {
+std::optional<std::string> fileText(const std::string& path) {
     std::string content;
-    if (ini::readWholeFile(strfullpath, content) != ini::ReadStatus::Ok) {
+    if (ini::readWholeFile(path, content) != ini::ReadStatus::Ok) {
         return std::nullopt;
     }
     return content;
 }
 
-std::vector<std::string> sectionEntriesIn(std::string_view content, const std::string& strSection,
+std::vector<std::string> sectionEntriesIn(std::string_view content, const std::string& section,
                                           std::size_t buffer = kListingBuffer) {
     std::vector<std::string> pieces;
     ini::LineScanner scanner(content);
-    if (scanner.seekSection(ini::trimBlanks(strSection))) {
+    if (scanner.seekSection(ini::trimBlanks(section))) {
         for (ini::Line line; scanner.next(line) && line.kind != LineKind::Header;) {
             if (line.kind == LineKind::Entry) {
                 pieces.push_back(listingPiece(line.text));
@@ -186,11 +186,10 @@ std::vector<std::string> sectionEntriesIn(std::string_view content, const std::s
     return ini::cutListing(pieces, buffer);
 }
 
-std::vector<std::string> sectionEntries(const std::string& strSection,
-                                        const std::string& strfullpath,
+std::vector<std::string> sectionEntries(const std::string& section, const std::string& path,
                                         std::size_t buffer = kListingBuffer) {
-    const std::optional<std::string> content = fileText(strfullpath);
-    return content ? sectionEntriesIn(*content, strSection, buffer) : std::vector<std::string>{};
+    const std::optional<std::string> content = fileText(path);
+    return content ? sectionEntriesIn(*content, section, buffer) : std::vector<std::string>{};
 }
 
 std::vector<std::string> sectionNamesIn(std::string_view content, std::size_t buffer) {
@@ -203,17 +202,17 @@ std::vector<std::string> sectionNamesIn(std::string_view content, std::size_t bu
 }
 
 // The stored value, cut to the value buffer; nothing when the section or key is missing.
-std::optional<std::string> lookupIn(std::string_view content, const std::string& strSection,
-                                    const std::string& strkey) {
-    const std::string_view key = ini::trimBlanks(strkey);
+std::optional<std::string> lookupIn(std::string_view content, const std::string& section,
+                                    const std::string& key) {
+    const std::string_view wanted = ini::trimBlanks(key);
     ini::LineScanner scanner(content);
-    if (!scanner.seekSection(ini::trimBlanks(strSection))) {
+    if (!scanner.seekSection(ini::trimBlanks(section))) {
         return std::nullopt;
     }
     for (ini::Line line; scanner.next(line) && line.kind != LineKind::Header;) {
         if (line.kind == LineKind::Entry) {
             const ini::EntryParts parts = ini::splitEntry(line.text);
-            if (parts.hasValue && ini::equalsNoCase(parts.key, key)) {
+            if (parts.hasValue && ini::equalsNoCase(parts.key, wanted)) {
                 return cutValue(parts.value);
             }
         }
@@ -221,26 +220,26 @@ std::optional<std::string> lookupIn(std::string_view content, const std::string&
     return std::nullopt;
 }
 
-std::optional<std::string> lookup(const std::string& strSection, const std::string& strkey,
-                                  const std::string& strfullpath) {
-    const std::optional<std::string> content = fileText(strfullpath);
-    return content ? lookupIn(*content, strSection, strkey) : std::nullopt;
+std::optional<std::string> lookup(const std::string& section, const std::string& key,
+                                  const std::string& path) {
+    const std::optional<std::string> content = fileText(path);
+    return content ? lookupIn(*content, section, key) : std::nullopt;
 }
 
 } // namespace
 
-std::string ReadFromINI(const std::string& strSection, const std::string& strkey,
-                        const std::string& strfullpath, const std::string& strDefault) {
-    return IniSnapshot(strfullpath).read(strSection, strkey, strDefault);
+std::string ReadFromINI(const std::string& section, const std::string& key, const std::string& path,
+                        const std::string& defaultValue) {
+    return IniSnapshot(path).read(section, key, defaultValue);
 }
 
-bool WriteToINI(const std::string& strSection, const std::string& strkey,
-                const std::string& strkeyvalue, const std::string& strfullpath) {
+bool WriteToINI(const std::string& section, const std::string& key, const std::string& value,
+                const std::string& path) {
     Document doc;
-    if (doc.load(strfullpath) == LoadResult::Failed) {
+    if (doc.load(path) == LoadResult::Failed) {
         return false; // an unreadable file must not be replaced by one holding only this entry
     }
-    switch (setValue(doc, strSection, strkey, strkeyvalue)) {
+    switch (setValue(doc, section, key, value)) {
     case SetResult::Refused:
         return false;
     case SetResult::Unchanged:
@@ -248,21 +247,21 @@ bool WriteToINI(const std::string& strSection, const std::string& strkey,
     case SetResult::Changed:
         break;
     }
-    return ini::writeFileAtomically(strfullpath, doc.serialize());
+    return ini::writeFileAtomically(path, doc.serialize());
 }
 
-bool WriteRecordToINI(const std::string& strSection,
+bool WriteRecordToINI(const std::string& section,
                       const std::vector<std::pair<std::string, std::string>>& entries,
-                      const std::string& strfullpath) {
+                      const std::string& path) {
     Document doc;
-    if (doc.load(strfullpath) == LoadResult::Failed) {
+    if (doc.load(path) == LoadResult::Failed) {
         return false;
     }
     // Key by key as WriteToINI would store them: a refused key is skipped, the others stored.
     bool changed = false;
     bool allStored = true;
     for (const auto& [key, value] : entries) {
-        switch (setValue(doc, strSection, key, value)) {
+        switch (setValue(doc, section, key, value)) {
         case SetResult::Refused:
             allStored = false;
             break;
@@ -273,55 +272,53 @@ bool WriteRecordToINI(const std::string& strSection,
             break;
         }
     }
-    return save(doc, strfullpath, changed) && allStored;
+    return save(doc, path, changed) && allStored;
 }
 
-bool DeleteIniSection(const std::string& strSection, const std::string& strfullpath) {
+bool DeleteIniSection(const std::string& section, const std::string& path) {
     Document doc;
-    const LoadResult loaded = doc.load(strfullpath);
+    const LoadResult loaded = doc.load(path);
     if (loaded != LoadResult::Loaded) {
         return loaded == LoadResult::Missing;
     }
-    return save(doc, strfullpath, removeSection(doc, ini::trimBlanks(strSection)));
+    return save(doc, path, removeSection(doc, ini::trimBlanks(section)));
 }
 
-bool DeleteIniKey(const std::string& strSection, const std::string& strKeyname,
-                  const std::string& strfullpath) {
+bool DeleteIniKey(const std::string& section, const std::string& key, const std::string& path) {
     Document doc;
-    const LoadResult loaded = doc.load(strfullpath);
+    const LoadResult loaded = doc.load(path);
     if (loaded != LoadResult::Loaded) {
         return loaded == LoadResult::Missing;
     }
-    const bool changed = removeKey(doc, ini::trimBlanks(strSection), ini::trimBlanks(strKeyname));
-    return save(doc, strfullpath, changed);
+    const bool changed = removeKey(doc, ini::trimBlanks(section), ini::trimBlanks(key));
+    return save(doc, path, changed);
 }
 
-bool CheckIfIniKeyExists(const std::string& strSection, const std::string& strKeyname,
-                         const std::string& strfullpath) {
-    return ReadFromINI(strSection, strKeyname, strfullpath, "A") ==
-           ReadFromINI(strSection, strKeyname, strfullpath, "B");
+bool CheckIfIniKeyExists(const std::string& section, const std::string& key,
+                         const std::string& path) {
+    return ReadFromINI(section, key, path, "A") == ReadFromINI(section, key, path, "B");
 }
 
-bool CheckIfIniSectionExists(const std::string& strSection, const std::string& strfullpath) {
+bool CheckIfIniSectionExists(const std::string& section, const std::string& path) {
     // Any entry makes the store return characters, even one too long for the listing.
-    return !sectionEntries(strSection, strfullpath, kUnlimited).empty();
+    return !sectionEntries(section, path, kUnlimited).empty();
 }
 
-std::int32_t GetLongFromINI(const std::string& strSection, const std::string& strKeyname,
-                            const std::string& strfullpath, std::int32_t lngDefault) {
-    const std::optional<std::string> value = lookup(strSection, strKeyname, strfullpath);
-    return value ? ini::parseDecimal(*value) : lngDefault;
+std::int32_t GetLongFromINI(const std::string& section, const std::string& key,
+                            const std::string& path, std::int32_t defaultValue) {
+    const std::optional<std::string> value = lookup(section, key, path);
+    return value ? ini::parseDecimal(*value) : defaultValue;
 }
 
-void RenameIniKey(const std::string& strSection, const std::string& strKeyname,
-                  const std::string& strNewKeyname, const std::string& strfullpath) {
+void RenameIniKey(const std::string& section, const std::string& key, const std::string& newKey,
+                  const std::string& path) {
     Document doc;
-    if (doc.load(strfullpath) != LoadResult::Loaded) {
+    if (doc.load(path) != LoadResult::Loaded) {
         return;
     }
-    const std::string_view section = ini::trimBlanks(strSection);
-    const std::string_view oldKey = ini::trimBlanks(strKeyname);
-    const std::size_t header = doc.findSection(section);
+    const std::string_view name = ini::trimBlanks(section);
+    const std::string_view oldKey = ini::trimBlanks(key);
+    const std::size_t header = doc.findSection(name);
     const std::size_t entry = header == ini::npos ? ini::npos : doc.findKey(header, oldKey);
     if (entry == ini::npos) {
         return;
@@ -329,26 +326,26 @@ void RenameIniKey(const std::string& strSection, const std::string& strKeyname,
     const std::string value = cutValue(ini::splitEntry(doc.lines()[entry].text).value);
     // A new name equal to the old one apart from case is renamed in place: copy-then-delete
     // would remove the entry it had just written.
-    if (ini::equalsNoCase(oldKey, ini::trimBlanks(strNewKeyname))) {
-        save(doc, strfullpath, setValue(doc, section, strNewKeyname, value) == SetResult::Changed);
+    if (ini::equalsNoCase(oldKey, ini::trimBlanks(newKey))) {
+        save(doc, path, setValue(doc, name, newKey, value) == SetResult::Changed);
         return;
     }
-    if (setValue(doc, section, strNewKeyname, value) == SetResult::Refused) {
+    if (setValue(doc, name, newKey, value) == SetResult::Refused) {
         return;
     }
-    removeKey(doc, section, oldKey);
-    ini::writeFileAtomically(strfullpath, doc.serialize());
+    removeKey(doc, name, oldKey);
+    ini::writeFileAtomically(path, doc.serialize());
 }
 
-bool RenameIniSection(const std::string& strSection, const std::string& strNewSection,
-                      const std::string& strfullpath) {
+bool RenameIniSection(const std::string& section, const std::string& newSection,
+                      const std::string& path) {
     Document doc;
-    const LoadResult loaded = doc.load(strfullpath);
+    const LoadResult loaded = doc.load(path);
     if (loaded != LoadResult::Loaded) {
         return loaded == LoadResult::Missing;
     }
-    const std::string_view oldName = ini::trimBlanks(strSection);
-    const std::string_view newName = ini::trimBlanks(strNewSection);
+    const std::string_view oldName = ini::trimBlanks(section);
+    const std::string_view newName = ini::trimBlanks(newSection);
     // A new name equal to the old one apart from case renames the headers in place: copying the
     // entries and then deleting the old section would delete the copies too.
     if (ini::equalsNoCase(oldName, newName)) {
@@ -365,7 +362,7 @@ bool RenameIniSection(const std::string& strSection, const std::string& strNewSe
                 changed = true;
             }
         }
-        return save(doc, strfullpath, changed);
+        return save(doc, path, changed);
     }
 
     // A listing cut by its buffer would move only part of the section and delete the rest.
@@ -389,29 +386,29 @@ bool RenameIniSection(const std::string& strSection, const std::string& strNewSe
     if (complete) {
         changed = removeSection(doc, oldName) || changed;
     }
-    return save(doc, strfullpath, changed) && complete;
+    return save(doc, path, changed) && complete;
 }
 
-void LoadIniSectionsLB(std::vector<std::string>& lstB, const std::string& strfullpath) {
-    for (std::string& name : IniSnapshot(strfullpath).sections()) {
-        lstB.push_back(std::move(name));
+void LoadIniSectionsLB(std::vector<std::string>& list, const std::string& path) {
+    for (std::string& name : IniSnapshot(path).sections()) {
+        list.push_back(std::move(name));
     }
 }
 
-std::vector<std::string> LoadIniSectionsArray(const std::string& strfullpath) {
-    const std::optional<std::string> content = fileText(strfullpath);
+std::vector<std::string> LoadIniSectionsArray(const std::string& path) {
+    const std::optional<std::string> content = fileText(path);
     return content ? sectionNamesIn(*content, kArrayBuffer) : std::vector<std::string>{};
 }
 
-void LoadIniSectionKeysLB(const std::string& strSection, std::vector<std::string>& lstB,
-                          const std::string& strfullpath) {
-    for (std::string& key : IniSnapshot(strfullpath).keys(strSection)) {
-        lstB.push_back(std::move(key));
+void LoadIniSectionKeysLB(const std::string& section, std::vector<std::string>& list,
+                          const std::string& path) {
+    for (std::string& key : IniSnapshot(path).keys(section)) {
+        list.push_back(std::move(key));
     }
 }
 
-std::int16_t GetSectionKeyCount(const std::string& strSection, const std::string& strfullpath) {
-    return static_cast<std::int16_t>(sectionEntries(strSection, strfullpath).size());
+std::int16_t GetSectionKeyCount(const std::string& section, const std::string& path) {
+    return static_cast<std::int16_t>(sectionEntries(section, path).size());
 }
 
 IniSnapshot::IniSnapshot(const std::string& path) : m_content(fileText(path).value_or("")) {}
