@@ -2,9 +2,9 @@
 // window polls the encoder every 50 ms for the given seconds, and the probe reads its own CPU
 // time from /proc. Runs inside tools/netbed; started by tools/bench-monitoring.
 
-#include "database/core/mac_text.h"
 #include "database/tree_view_panel.h"
 #include "editor/element_view.h"
+#include "element/core/mac_text.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
 #include "shell/main_window.h"

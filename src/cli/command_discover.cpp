@@ -4,14 +4,14 @@
 #include "cli/output_format.h"
 #include "cli/udp_session.h"
 
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
+#include "element/core/mac_text.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
 #include "protocol/core/discovery_entries.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/feedback_record.h"
 #include "protocol/core/sender_check.h"
+#include "session/core/ini_store.h"
 
 #include <QEventLoop>
 #include <QTextStream>

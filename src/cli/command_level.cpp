@@ -1,13 +1,14 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "cli/core/stored_config.h"
 #include "cli/element_target.h"
 #include "cli/output_format.h"
 #include "cli/udp_session.h"
+#include "protocol/core/stored_config.h"
 
-#include "editor/core/level_report.h"
+#include "element/core/stored_value.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/level_report.h"
 #include "protocol/core/sender_check.h"
 #include "text/number_text.h"
 

@@ -3,7 +3,7 @@
 #include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
 
-#include "diagnostics/core/ping_status.h"
+#include "platform/core/ping_status.h"
 
 #include <QEventLoop>
 #include <QTextStream>

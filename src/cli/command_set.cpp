@@ -1,11 +1,13 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "cli/core/stored_config.h"
 #include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
 #include "cli/udp_session.h"
+#include "protocol/core/stored_config.h"
 
-#include "database/core/ini_store.h"
+#include "element/core/edition.h"
+#include "element/core/stored_keys.h"
+#include "element/core/stored_value.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/config_command.h"
 #include "protocol/core/element_commands.h"
@@ -13,7 +15,7 @@
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/core/save_checks.h"
 #include "protocol/core/sender_check.h"
-#include "shell/core/edition.h"
+#include "session/core/ini_store.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -28,7 +30,6 @@ namespace {
 
 constexpr int kReplyWaitMs = 3000; // timerRemoteSent
 constexpr int kMacWaitMs = 20000;  // the window's MAC retrieval: about twenty ticks of 1 s
-constexpr int kMaxSectionKeys = 21;
 
 QString hexText(const std::vector<std::uint8_t>& bytes) {
     QStringList parts;
@@ -243,7 +244,7 @@ int runSet(const QStringList& arguments) {
                         .arg(*mac));
         return Failed;
     }
-    if (GetSectionKeyCount(element->section, file) >= kMaxSectionKeys) {
+    if (tooManyKeysToStore(GetSectionKeyCount(element->section, file))) {
         reportError(element->label(),
                     QStringLiteral("The data stored in your computer about this element, is "
                                    "corrupted. Cannot save this element info."));

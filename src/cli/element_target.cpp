@@ -2,11 +2,11 @@
 
 #include "cli/cli_common.h"
 
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
-#include "editor/core/text_helpers.h"
+#include "element/core/mac_text.h"
 #include "platform/eight_bit_text.h"
+#include "protocol/core/name_text.h"
 #include "protocol/core/sender_check.h"
+#include "session/core/ini_store.h"
 
 #include <QFileInfo>
 

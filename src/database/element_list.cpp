@@ -1,11 +1,11 @@
 #include "database/element_list.h"
 
-#include "database/core/element_role.h"
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
 #include "database/tree_view_controls.h"
+#include "element/core/element_role.h"
+#include "element/core/mac_text.h"
 #include "platform/file_system.h"
 #include "platform/notices.h"
+#include "session/core/ini_store.h"
 #include "session/session.h"
 #include "text/stored_number.h"
 

@@ -2,11 +2,11 @@
 
 #include "database/element_list.h"
 #include "database/paging_progress.h"
-#include "eventlog/event_record.h"
 #include "platform/file_system.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/event_record.h"
 #include "protocol/feedback_processor.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"

@@ -1,12 +1,12 @@
 #include "diagnostics/adjust_window.h"
 
-#include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_window_link.h"
-#include "eventlog/event_record.h"
 #include "platform/message_boxes.h"
 #include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "platform/user_settings.h"
+#include "protocol/core/diag_protocol.h"
+#include "protocol/event_record.h"
 #include "text/diagnostics_window_text.h"
 #include "text/stored_number.h"
 

@@ -1,11 +1,11 @@
 #include "diagnostics/diagnostics_window_link.h"
 
-#include "database/core/ini_store.h"
 #include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
+#include "session/core/ini_store.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -2,8 +2,8 @@
 
 #include "editor/core/display_formulas.h"
 #include "editor/editor_controls.h"
-#include "eventlog/event_record.h"
 #include "protocol/aux_commands.h"
+#include "protocol/event_record.h"
 #include "session/session.h"
 #include "text/number_text.h"
 

@@ -1,9 +1,10 @@
 #include "editor/element_view.h"
 
-#include "database/core/mac_text.h"
 #include "editor/address_fields.h"
 #include "editor/audio_controls.h"
 #include "editor/editor_controls.h"
+#include "element/core/mac_text.h"
+#include "element/core/stored_keys.h"
 #include "platform/eight_bit_text.h"
 #include "platform/notices.h"
 #include "session/session.h"

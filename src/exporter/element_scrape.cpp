@@ -2,7 +2,7 @@
 
 #include "exporter/core/element_metrics.h"
 
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 #include "protocol/core/sender_check.h"
 
 #include <QHostAddress>

@@ -4,8 +4,8 @@
 #include "exporter/core/service_discovery.h"
 #include "exporter/element_scrape.h"
 
-#include "diagnostics/core/diag_protocol.h"
 #include "platform/udp_endpoint.h"
+#include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
 
 #include <algorithm>

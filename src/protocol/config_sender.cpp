@@ -1,6 +1,5 @@
 #include "protocol/config_sender.h"
 
-#include "eventlog/event_record.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
 #include "platform/notices.h"
@@ -8,6 +7,7 @@
 #include "protocol/core/element_commands.h"
 #include "protocol/core/save_checks.h"
 #include "protocol/element_form.h"
+#include "protocol/event_record.h"
 #include "protocol/icmp_echo_once.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"

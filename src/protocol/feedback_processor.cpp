@@ -1,10 +1,8 @@
 #include "protocol/feedback_processor.h"
 
-#include "database/core/element_role.h"
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
-#include "editor/core/text_helpers.h"
-#include "eventlog/event_record.h"
+#include "element/core/element_role.h"
+#include "element/core/mac_text.h"
+#include "element/core/stored_keys.h"
 #include "platform/arp_resolver.h"
 #include "platform/eight_bit_text.h"
 #include "platform/event_log.h"
@@ -12,11 +10,14 @@
 #include "platform/notices.h"
 #include "protocol/config_sender.h"
 #include "protocol/core/discovery_entries.h"
+#include "protocol/core/name_text.h"
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/element_form.h"
+#include "protocol/event_record.h"
 #include "protocol/nms_endpoint.h"
 #include "protocol/remote_mac.h"
 #include "protocol/waiting_window.h"
+#include "session/core/ini_store.h"
 #include "session/session.h"
 
 #include <QtEndian>

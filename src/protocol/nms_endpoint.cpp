@@ -1,8 +1,8 @@
 #include "protocol/nms_endpoint.h"
 
-#include "editor/core/text_helpers.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
+#include "protocol/core/address_text.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
 #include "session/session.h"

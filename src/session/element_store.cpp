@@ -1,6 +1,6 @@
 #include "session/element_store.h"
 
-#include "database/core/ini_store.h"
+#include "session/core/ini_store.h"
 #include "platform/eight_bit_text.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "session/session.h"
 
-#include "database/core/mac_text.h"
+#include "element/core/mac_text.h"
 #include "platform/eight_bit_text.h"
 
 namespace kestrova {

@@ -6,6 +6,7 @@
 #include "editor/interface_selection.h"
 #include "editor/properties_panel.h"
 #include "editor/unsaved_edits.h"
+#include "element/core/edition.h"
 #include "eventlog/event_log_window.h"
 #include "platform/instance_lock.h"
 #include "platform/user_settings.h"
@@ -13,7 +14,6 @@
 #include "protocol/feedback_processor.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
-#include "shell/core/edition.h"
 #include "shell/disclaimer_window.h"
 
 #include "kestrova_version.h"

@@ -1,14 +1,14 @@
 #include "support/fake_platform.h"
 
-#include "database/core/ini_store.h"
-#include "eventlog/core/event_line.h"
-#include "eventlog/core/event_time.h"
 #include "platform/arp_resolver.h"
 #include "platform/core/address_table.h"
+#include "platform/core/event_line.h"
+#include "platform/core/event_time.h"
 #include "platform/eight_bit_text.h"
 #include "platform/icmp_echo.h"
 #include "platform/instance_lock.h"
 #include "platform/local_addresses.h"
+#include "session/core/ini_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

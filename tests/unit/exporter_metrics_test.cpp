@@ -3,7 +3,7 @@
 #include "exporter/core/element_metrics.h"
 #include "exporter/core/service_discovery.h"
 
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 
 #include <prometheus/check_names.h>
 #include <prometheus/text_serializer.h>

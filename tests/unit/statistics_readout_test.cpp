@@ -1,6 +1,6 @@
 // A statistics record read as the statistics window shows it.
 
-#include "cli/core/statistics_readout.h"
+#include "protocol/core/statistics_readout.h"
 
 #include <gtest/gtest.h>
 

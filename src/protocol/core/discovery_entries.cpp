@@ -1,6 +1,6 @@
 #include "protocol/core/discovery_entries.h"
 
-#include "editor/core/text_helpers.h"
+#include "protocol/core/name_text.h"
 
 namespace kestrova {
 

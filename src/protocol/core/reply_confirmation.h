@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/core/element_role.h"
+#include "element/core/element_role.h"
 #include "protocol/core/config_command.h"
 #include "protocol/core/feedback_record.h"
 

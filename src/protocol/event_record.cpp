@@ -1,11 +1,11 @@
-#include "eventlog/event_record.h"
+#include "protocol/event_record.h"
 
-#include "cli/core/stored_config.h"
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
+#include "element/core/mac_text.h"
 #include "platform/eight_bit_text.h"
 #include "platform/event_log.h"
 #include "platform/platform.h"
+#include "protocol/core/stored_config.h"
+#include "session/core/ini_store.h"
 
 #include <QFile>
 

@@ -1,6 +1,7 @@
-#include "cli/core/stored_config.h"
+#include "protocol/core/stored_config.h"
 
-#include "editor/core/text_helpers.h"
+#include "element/core/stored_value.h"
+#include "protocol/core/address_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,35 +48,6 @@ std::string rangeText(int minimum, int maximum) {
 }
 
 } // namespace
-
-std::optional<double> storedValue(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<int> storedInteger(std::string_view text) {
-    const std::optional<double> value = storedValue(text);
-    if (!value) {
-        return std::nullopt;
-    }
-    constexpr double kLow = std::numeric_limits<int>::min();
-    constexpr double kHigh = std::numeric_limits<int>::max();
-    return static_cast<int>(std::nearbyint(std::clamp(*value, kLow, kHigh)));
-}
 
 StoredConfig storedConfig(const RecordReader& read, int bufferMaximum) {
     StoredConfig config;

@@ -1,4 +1,4 @@
-#include "eventlog/core/event_line.h"
+#include "platform/core/event_line.h"
 
 #include <array>
 #include <cstdint>

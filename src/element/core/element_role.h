@@ -16,16 +16,4 @@ Role roleFromCaption(std::string_view caption);
 // The caption lblElementType shows for the role: "-", "ENCODER", "DECODER" or "UNKNOWN".
 std::string_view roleCaption(Role role);
 
-// The most keys this system writes into one element's section: the 19 a discovery or a
-// confirmed configuration writes, and the two the SFN adjustment adds.
-constexpr int kMaxSectionKeys = 21;
-// Loading refuses a section holding more keys than the program ever writes.
-constexpr bool tooManyKeysToLoad(int keyCount) {
-    return keyCount > kMaxSectionKeys;
-}
-// A confirmed reply is not stored into a section that already holds as many keys as allowed.
-constexpr bool tooManyKeysToStore(int keyCount) {
-    return keyCount >= kMaxSectionKeys;
-}
-
 } // namespace kestrova

@@ -1,4 +1,4 @@
-#include "database/core/element_role.h"
+#include "element/core/element_role.h"
 
 namespace kestrova {
 

@@ -1,4 +1,4 @@
-#include "cli/core/statistics_readout.h"
+#include "protocol/core/statistics_readout.h"
 
 namespace kestrova {
 

@@ -1,8 +1,8 @@
-#include "database/core/ini_store.h"
+#include "session/core/ini_store.h"
 
-#include "database/core/ini_document.h"
-#include "database/core/ini_file.h"
-#include "database/core/ini_text.h"
+#include "platform/core/ini_file.h"
+#include "session/core/ini_document.h"
+#include "session/core/ini_text.h"
 
 #include <optional>
 

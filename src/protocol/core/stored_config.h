@@ -33,9 +33,4 @@ inline constexpr std::string_view kSettableKeys[] = {"name",   "ip",    "mask", 
 std::optional<std::string> applyChange(StoredConfig& config, std::string_view key,
                                        std::string_view value, const RecordReader& read);
 
-// A stored number as the element view reads it; nullopt for a text that is no number.
-std::optional<double> storedValue(std::string_view text);
-// A stored number as the controls read it ("12", " 12 ", "1.0"), rounded half to even.
-std::optional<int> storedInteger(std::string_view text);
-
 } // namespace kestrova

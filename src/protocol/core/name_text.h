@@ -2,14 +2,9 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kestrova {
 
-// Four "."-separated parts, each (blanks around it allowed) a decimal 0..255, leading zeros ok.
-bool Validate_IP(std::string_view text);
-// The parts between the "." characters, unconverted; the empty text gives no parts.
-std::vector<std::string> Split_IP(std::string_view text);
 // Exactly 16 upper-case characters: padded with blanks or cut.
 std::string Pad_Name(std::string_view name);
 // The one upper-case rule of names, one character for one: a-z and the Latin-1 small letters

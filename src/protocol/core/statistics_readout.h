@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "database/core/ini_text.h"
+#include "session/core/ini_text.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "eventlog/core/event_time.h"
+#include "platform/core/event_time.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "database/core/ini_file.h"
+#include "platform/core/ini_file.h"
 
 #include <cerrno>
 #include <climits>

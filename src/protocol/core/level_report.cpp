@@ -1,6 +1,6 @@
-#include "editor/core/level_report.h"
+#include "protocol/core/level_report.h"
 
-#include "editor/core/display_formulas.h"
+#include "protocol/core/reading_numbers.h"
 
 namespace kestrova {
 

@@ -1,6 +1,6 @@
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 
-#include "editor/core/display_formulas.h"
+#include "protocol/core/reading_numbers.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "database/core/ini_document.h"
+#include "session/core/ini_document.h"
 
-#include "database/core/ini_file.h"
+#include "platform/core/ini_file.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "eventlog/core/log_rotation.h"
+#include "platform/core/log_rotation.h"
 
 namespace kestrova {
 
