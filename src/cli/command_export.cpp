@@ -1,14 +1,13 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
 
 #include "exporter/core/element_reading.h"
 #include "exporter/core/listen_address.h"
 #include "exporter/http_server.h"
 #include "exporter/scrape_service.h"
-#include "platform/eight_bit_text.h"
 #include "platform/udp_endpoint.h"
+#include "session/platform_store.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -18,22 +17,12 @@ namespace kestrova::cli {
 
 namespace {
 
-std::string utf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
+// Every record of the database at one read of the file (the exporter lists at every scrape).
 std::vector<ElementIdentity> identities(const QString& databasePath) {
     std::vector<ElementIdentity> elements;
-    for (const StoredElement& stored : loadElements(databasePath)) {
-        ElementIdentity e;
-        e.mac = utf8(stored.mac);
-        e.name = utf8(stored.value(QStringLiteral("name")).trimmed());
-        e.role = roleName(toEightBit(stored.value(QStringLiteral("role"))));
-        e.ip = utf8(stored.value(QStringLiteral("ip")).trimmed());
-        e.version = utf8(stored.value(QStringLiteral("ver")).trimmed());
-        e.serial = utf8(stored.value(QStringLiteral("sn")).trimmed());
-        e.sfn = storedOne(toEightBit(stored.value(QStringLiteral("sfn"), QStringLiteral("0"))));
-        elements.push_back(std::move(e));
+    const StoredRecords database = systemStore(databasePath).records();
+    for (const std::string& section : database.sections()) {
+        elements.push_back(readIdentity(database.record(section)));
     }
     return elements;
 }

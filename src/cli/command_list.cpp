@@ -3,7 +3,8 @@
 #include "cli/element_target.h"
 #include "cli/output_format.h"
 
-#include <QFileInfo>
+#include "session/platform_store.h"
+
 #include <QTextStream>
 
 namespace kestrova::cli {
@@ -25,7 +26,7 @@ int runList(const QStringList& arguments) {
         return BadUsage;
     }
     const QString path = databasePath(parser);
-    if (!QFileInfo::exists(path)) {
+    if (!systemStore(path).exists()) {
         reportError(path, QStringLiteral("the database does not exist (run a discovery first)"));
         return Failed;
     }

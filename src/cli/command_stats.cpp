@@ -125,7 +125,7 @@ int runStats(const QStringList& arguments) {
     // The statistics window reads "sfn" for each reply; a value that is no number is its
     // "Error 5".
     const std::optional<double> sfn =
-        storedValue(toEightBit(element->value(QStringLiteral("sfn"), QStringLiteral("0"))));
+        storedValue(toEightBit(element->value(QStringLiteral("sfn"))));
     if (!sfn) {
         reportError(element->label(), QStringLiteral("the stored \"sfn\" is not a number"));
         return Failed;

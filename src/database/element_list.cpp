@@ -3,11 +3,9 @@
 #include "database/tree_view_controls.h"
 #include "element/core/element_role.h"
 #include "element/core/mac_text.h"
-#include "platform/file_system.h"
+#include "element/core/stored_value.h"
 #include "platform/notices.h"
-#include "session/core/ini_store.h"
 #include "session/session.h"
-#include "text/stored_number.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -45,19 +43,20 @@ void ElementList::Load_Config() {
     }
     m_running = true;
     TreeViewControls& c = m_controls;
-    const std::string path = m_session.store().path();
+    const ElementStore& store = m_session.store();
     do {
         m_restart = false;
         emptyList();
-        if (!m_platform.files->exists(m_session.store().databasePath())) {
+        if (!store.exists()) {
             m_notices.showMessage(BoxIcon::Information,
                                   QStringLiteral("Local database is empty.\rPlease click 'Auto "
                                                  "Discover' icon to probe the network."),
                                   QStringLiteral("Information"));
             continue; // to the restart test: a rebuild asked for meanwhile runs now
         }
-        std::vector<std::string> sections;
-        LoadIniSectionsLB(sections, path);
+        // One read of the file for the pass; a rebuild asked for meanwhile reads it again.
+        const StoredRecords database = store.records();
+        const std::vector<std::string> sections = database.sections();
         for (const std::string& section : sections) {
             c.lstHidden->addItem(QString::fromLatin1(section));
         }
@@ -73,10 +72,10 @@ void ElementList::Load_Config() {
             if (m_restart) {
                 break;
             }
-            const bool encoder = roleFromNumber(storedNumber(QString::fromLatin1(
-                                     ReadFromINI(section, "role", path, "")))) == Role::Encoder;
+            const StoredRecord record = database.record(section);
+            const bool encoder = roleFromNumber(storedValue(record.value("role"))) == Role::Encoder;
             const QString key = QString::fromLatin1(Decode_MAC(section));
-            const QString name = QString::fromLatin1(ReadFromINI(section, "name", path, ""));
+            const QString name = QString::fromLatin1(record.value("name"));
             const QString text = name + QStringLiteral(" [") + key + QStringLiteral("]");
             auto* node = new QTreeWidgetItem(c.TreeView1, QStringList{text});
             node->setData(0, Qt::UserRole, key);

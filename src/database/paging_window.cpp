@@ -2,7 +2,6 @@
 
 #include "database/element_list.h"
 #include "database/paging_progress.h"
-#include "platform/file_system.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
@@ -54,22 +53,15 @@ void PagingWindow::run() {
 }
 
 bool PagingWindow::renewDatabase() {
-    FileSystem& files = *m_platform.files;
-    const QString& path = m_session.store().databasePath();
-    QString reason;
-    if (files.exists(path) && !files.remove(path, &reason)) {
-        m_notices.showMessage(
-            BoxIcon::Critical,
-            QStringLiteral("Cannot delete the local database %1:\r%2").arg(path, reason));
-        return false;
+    const std::optional<EmptyingFault> fault = m_session.store().empty();
+    if (fault) {
+        const QString text = fault->deleting
+                                 ? QStringLiteral("Cannot delete the local database %1:\r%2")
+                                 : QStringLiteral("Cannot create the local database %1:\r%2");
+        m_notices.showMessage(BoxIcon::Critical, text.arg(m_platform.databasePath,
+                                                          QString::fromStdString(fault->reason)));
     }
-    if (!files.createEmpty(path, &reason)) {
-        m_notices.showMessage(
-            BoxIcon::Critical,
-            QStringLiteral("Cannot create the local database %1:\r%2").arg(path, reason));
-        return false;
-    }
-    return true;
+    return !fault;
 }
 
 bool PagingWindow::endpointBound() {
@@ -131,7 +123,7 @@ void PagingWindow::timerSteps() {
     m_session.setAutoDiscoverAwaiting(false);
     // The records stored during the wait reach the disk before they are listed: one flush for
     // the whole discovery, not one per record.
-    m_platform.files->flush(m_session.store().databasePath());
+    m_session.store().flush();
     m_list.Load_Config();
     logEvent(m_platform,
              QStringLiteral("Discovery ended: %1 elements found").arg(m_list.elementCount()));

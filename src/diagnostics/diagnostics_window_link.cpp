@@ -1,15 +1,15 @@
 #include "diagnostics/diagnostics_window_link.h"
 
+#include "platform/eight_bit_text.h"
 #include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
-#include "session/core/ini_store.h"
+#include "session/platform_store.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHostAddress>
 #include <QTimer>
 #include <QWidget>
@@ -29,8 +29,7 @@ std::optional<std::uint32_t> addressOf(const QString& text) {
 
 DiagnosticsLink::DiagnosticsLink(const DiagnosticsContext& context, const QString& endpointName,
                                  QWidget* window)
-    : QObject(window), m_context(context),
-      m_databasePath(QFile::encodeName(context.platform.databasePath).toStdString()),
+    : QObject(window), m_context(context), m_store(platformStore(context.platform)),
       m_window(window) {
     setObjectName(endpointName);
 }
@@ -39,13 +38,16 @@ DiagnosticsLink::~DiagnosticsLink() {
     close();
 }
 
-QString DiagnosticsLink::read(const char* key, const QString& defaultValue) const {
-    return QString::fromLatin1(
-        ReadFromINI(m_context.section, key, m_databasePath, defaultValue.toLatin1().toStdString()));
+std::string DiagnosticsLink::value(const char* key) const {
+    return m_store.value(m_context.section, key);
 }
 
-bool DiagnosticsLink::write(const char* key, const QString& value) const {
-    return WriteToINI(m_context.section, key, value.toLatin1().toStdString(), m_databasePath);
+QString DiagnosticsLink::read(const char* key) const {
+    return fromEightBit(value(key));
+}
+
+bool DiagnosticsLink::write(const RecordEntries& entries) const {
+    return m_store.writeRecord(m_context.section, entries);
 }
 
 bool DiagnosticsLink::bind() {
@@ -75,7 +77,7 @@ bool DiagnosticsLink::bind() {
 }
 
 DiagnosticsLink::Opening DiagnosticsLink::open(const QByteArray& firstRequest) {
-    const QString stored = read("ip", QString());
+    const QString stored = read("ip");
     if (!addressOf(stored)) {
         showError(BoxIcon::Warning,
                   QStringLiteral("The stored address of this Network Element (\"%1\") is not an "
@@ -123,7 +125,7 @@ DiagnosticsLink::Sent DiagnosticsLink::sendOnce(const QByteArray& request) {
     if (!m_endpoint || !m_endpoint->isOpen()) {
         return Sent::Failed;
     }
-    const std::optional<std::uint32_t> element = addressOf(read("ip", QString()));
+    const std::optional<std::uint32_t> element = addressOf(read("ip"));
     if (!element) {
         return Sent::NoAddress;
     }
@@ -174,7 +176,7 @@ void DiagnosticsLink::showError(BoxIcon icon, const QString& text,
 void DiagnosticsLink::onDatagram(const QByteArray& datagram, const QString& senderAddress) {
     // Port 2978 is open to anyone on the LAN: only the element under test may move the labels.
     const std::optional<std::uint32_t> sender = addressOf(senderAddress);
-    if (!sender || sender != addressOf(read("ip", QString()))) {
+    if (!sender || sender != addressOf(read("ip"))) {
         return;
     }
     // A reply can open an error box, whose loop delivers further datagrams: those wait their

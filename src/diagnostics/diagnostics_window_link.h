@@ -2,6 +2,7 @@
 
 #include "diagnostics/diagnostics_context.h"
 #include "platform/message_boxes.h"
+#include "session/core/element_store.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,9 +28,11 @@ public:
                     QWidget* window);
     ~DiagnosticsLink() override;
 
-    // ReadFromINI/WriteToINI on the element's section; values are 8-bit texts.
-    QString read(const char* key, const QString& defaultValue) const;
-    bool write(const char* key, const QString& value) const;
+    // One key of the element's record (its default when missing), as stored and as a text of
+    // the window; the keys given written in one rewrite.
+    std::string value(const char* key) const;
+    QString read(const char* key) const;
+    bool write(const RecordEntries& entries) const;
 
     // What opening the window came to.
     enum class Opening {
@@ -68,7 +71,7 @@ private:
     void warnUnreachable(const std::function<void()>& beforeWarning);
 
     DiagnosticsContext m_context;
-    std::string m_databasePath;
+    ElementStore m_store;
     QWidget* m_window;
     bool m_boxOpen = false;
     bool m_quiet = false; // the replies queued behind an error box

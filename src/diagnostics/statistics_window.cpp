@@ -2,13 +2,13 @@
 
 #include "diagnostics/diagnostics_window_link.h"
 #include "diagnostics/history_chart.h"
+#include "element/core/stored_value.h"
 #include "platform/message_boxes.h"
 #include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "protocol/core/diag_protocol.h"
 #include "protocol/event_record.h"
 #include "text/diagnostics_window_text.h"
-#include "text/stored_number.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -121,7 +121,7 @@ void StatisticsWindow::buildWindow() {
 }
 
 void StatisticsWindow::run() {
-    m_frmStats->setTitle(m_link->read("name", QString()) + QLatin1Char(':'));
+    m_frmStats->setTitle(m_link->read("name") + QLatin1Char(':'));
     if (m_link->openWindow(getStats(),
                            QStringLiteral("Error 2: Unable to use UDP port 2978: occupied."))) {
         exec();
@@ -194,7 +194,7 @@ void StatisticsWindow::processReply(const QByteArray& datagram) {
         return;
     }
 
-    const std::optional<double> sfn = storedNumber(m_link->read("sfn", QStringLiteral("0")));
+    const std::optional<double> sfn = storedValue(m_link->value("sfn"));
     if (!sfn) {
         showRetrievalError();
         return;

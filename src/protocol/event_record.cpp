@@ -5,9 +5,7 @@
 #include "platform/event_log.h"
 #include "platform/platform.h"
 #include "protocol/core/stored_config.h"
-#include "session/core/ini_store.h"
-
-#include <QFile>
+#include "session/platform_store.h"
 
 namespace kestrova {
 
@@ -15,11 +13,10 @@ void logEvent(const Platform& platform, const std::string& section, const QStrin
     if (!platform.eventLog) {
         return;
     }
-    const IniSnapshot database(QFile::encodeName(platform.databasePath).toStdString());
+    const StoredRecord record = platformStore(platform).record(section);
     logEvent(platform,
-             EventElement{fromEightBit(database.read(section, "name", "")).trimmed(),
-                          fromEightBit(Decode_MAC(section)),
-                          fromEightBit(database.read(section, "ip", ""))},
+             EventElement{fromEightBit(record.value("name")).trimmed(),
+                          fromEightBit(Decode_MAC(section)), fromEightBit(record.value("ip"))},
              what);
 }
 
@@ -54,11 +51,8 @@ QString changesText(const std::vector<FieldChange>& changes) {
 
 QString configSentText(const Platform& platform, const std::string& section, const ConfigView& sent,
                        ConfigForm form, int bufferMaximum) {
-    const IniSnapshot database(QFile::encodeName(platform.databasePath).toStdString());
-    const RecordReader read = [&](const char* key, const std::string& fallback) {
-        return database.read(section, key, fallback);
-    };
-    const ConfigView stored = storedConfig(read, bufferMaximum).view;
+    const ConfigView stored =
+        readStoredConfig(platformStore(platform).record(section), bufferMaximum).view;
     return QStringLiteral("Configuration sent: ") + changesText(configChanges(stored, sent, form));
 }
 

@@ -59,7 +59,6 @@ private:
     void endStep(bool discovery);
     void discoveryPart();
     void replyPart();
-    void write(const char* key, const std::string& value);
 
     const Platform& m_platform;
     Session& m_session;

@@ -33,7 +33,7 @@ namespace kestrova {
 
 MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_notices(platform, this),
-      m_session(std::make_unique<Session>(platform.databasePath)) {
+      m_session(std::make_unique<Session>(platform)) {
     initKestrovaResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(QIcon(QStringLiteral(":/kestrova/kestrova-nms.png")));

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace kestrova {
 
 // A single-precision ratio in the general number format: shortest decimal form that reads back
@@ -10,6 +12,6 @@ QString formatRatio(float ratio);
 
 // A stored slider position brought into [minimum, maximum]: a number is rounded (halves to even)
 // and clamped; a text that holds no number gives the minimum.
-int storedPosition(const QString& text, int minimum, int maximum);
+int storedPosition(std::string_view stored, int minimum, int maximum);
 
 } // namespace kestrova

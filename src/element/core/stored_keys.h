@@ -12,13 +12,14 @@ struct StoredKeyDefault {
 };
 
 inline constexpr StoredKeyDefault kStoredKeyDefaults[] = {
-    {"multi", "239.255.255.239"}, // multicast group of a decoder, or of an encoder sending multicast
-    {"remote", "192.168.1.91"},   // decoder address of an encoder sending unicast
-    {"att", "0"},                 // attenuation step
-    {"buf", "1"},                 // buffer step
-    {"sdm", "0"},                 // silence detection mode
-    {"sdl", "37"},                // silence threshold step
-    {"sdt", "43"},                // silence timeout step
+    {"multi",
+     "239.255.255.239"},        // multicast group of a decoder, or of an encoder sending multicast
+    {"remote", "192.168.1.91"}, // decoder address of an encoder sending unicast
+    {"att", "0"},               // attenuation step
+    {"buf", "1"},               // buffer step
+    {"sdm", "0"},               // silence detection mode
+    {"sdl", "37"},              // silence threshold step
+    {"sdt", "43"},              // silence timeout step
     {"sfn", "0"},
     {"llo", "0"}, // low latency
     {"ver", "2.00"},

@@ -1,5 +1,7 @@
 #include "element/core/stored_value.h"
 
+#include "element/core/stored_keys.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,13 +18,18 @@ bool isWhiteSpace(char c) {
 
 } // namespace
 
-std::optional<double> storedValue(std::string_view text) {
+std::string_view trimWhiteSpace(std::string_view text) {
     while (!text.empty() && isWhiteSpace(text.front())) {
         text.remove_prefix(1);
     }
     while (!text.empty() && isWhiteSpace(text.back())) {
         text.remove_suffix(1);
     }
+    return text;
+}
+
+std::optional<double> storedValue(std::string_view text) {
+    text = trimWhiteSpace(text);
     // from_chars takes a "-" but no "+"; a sign is one character, so "+-1" is no number.
     if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
         text.remove_prefix(1);
@@ -44,6 +51,11 @@ std::optional<int> storedInteger(std::string_view text) {
     constexpr double kLow = std::numeric_limits<int>::min();
     constexpr double kHigh = std::numeric_limits<int>::max();
     return static_cast<int>(std::nearbyint(std::clamp(*value, kLow, kHigh)));
+}
+
+int storedIntegerOf(std::string_view key, std::string_view text) {
+    const int fallback = storedInteger(storedKeyDefault(key)).value_or(0);
+    return storedInteger(text).value_or(fallback);
 }
 
 } // namespace kestrova

@@ -13,5 +13,10 @@ namespace kestrova {
 std::optional<double> storedValue(std::string_view text);
 // The stored number rounded (halves to even) to a whole number within the int range.
 std::optional<int> storedInteger(std::string_view text);
+// The stored number of the key as a whole number; a text that holds none reads as the key's
+// default (stored_keys.h), or 0 for a key without one.
+int storedIntegerOf(std::string_view key, std::string_view text);
+// The text without the white space around it (as above).
+std::string_view trimWhiteSpace(std::string_view text);
 
 } // namespace kestrova

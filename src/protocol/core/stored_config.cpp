@@ -1,5 +1,6 @@
 #include "protocol/core/stored_config.h"
 
+#include "element/core/stored_keys.h"
 #include "element/core/stored_value.h"
 #include "protocol/core/address_text.h"
 
@@ -17,8 +18,6 @@ constexpr std::size_t kAddressLength = 15; // the address fields
 constexpr int kThresholdMinimum = 1, kThresholdMaximum = 154;
 constexpr int kTimeoutMinimum = 1, kTimeoutMaximum = 220;
 constexpr int kSilDetModes = 3;
-const std::string kDefaultMulticast = "239.255.255.239";
-const std::string kDefaultDecoder = "192.168.1.91";
 
 // A stored list index: no number gives the fallback, an index outside the list no entry (-1).
 int listIndex(const std::string& text, int fallback, int entries) {
@@ -26,12 +25,18 @@ int listIndex(const std::string& text, int fallback, int entries) {
     return index < -1 || index >= entries ? -1 : index;
 }
 
-int stored(const std::string& text, int fallback) {
-    return storedInteger(text).value_or(fallback);
+// The stored text, or the key's default when the record lacks it.
+std::string text(const RecordReader& read, const char* key) {
+    return read(key, std::string(storedKeyDefault(key)));
+}
+
+// The stored number; a missing key or a text that holds no number reads as the key's default.
+int number(const RecordReader& read, const char* key) {
+    return storedIntegerOf(key, text(read, key));
 }
 
 std::string remoteFor(const RecordReader& read, int txType) {
-    return txType > 0 ? read("multi", kDefaultMulticast) : read("remote", kDefaultDecoder);
+    return text(read, txType > 0 ? "multi" : "remote");
 }
 
 std::optional<int> wholeNumber(std::string_view text) {
@@ -49,35 +54,47 @@ std::string rangeText(int minimum, int maximum) {
 
 } // namespace
 
+RecordReader recordReader(const StoredRecord& record) {
+    return [&record](const char* key, const std::string& fallback) {
+        return record.value(key, fallback);
+    };
+}
+
 StoredConfig storedConfig(const RecordReader& read, int bufferMaximum) {
     StoredConfig config;
     config.bufferMaximum = bufferMaximum;
     ConfigView& v = config.view;
-    v.name = read("name", "");
-    v.ip = read("ip", "");
-    v.mask = read("mask", "");
-    v.gw = read("gw", "");
-    v.audioInput = listIndex(read("input", ""), -1, 2);
-    v.audioType = listIndex(read("type", ""), -1, 2);
-    v.txType = listIndex(read("tx", ""), -1, 2);
+    v.name = text(read, "name");
+    v.ip = text(read, "ip");
+    v.mask = text(read, "mask");
+    v.gw = text(read, "gw");
+    v.audioInput = listIndex(text(read, "input"), -1, 2);
+    v.audioType = listIndex(text(read, "type"), -1, 2);
+    v.txType = listIndex(text(read, "tx"), -1, 2);
+    config.version = text(read, "ver");
     // A role reads as a number only when the whole text is one ("1.0" is, "1x" is not).
-    const std::optional<double> role = storedValue(read("role", ""));
-    if (role == 2.0) {
-        config.elementType = "DECODER";
-        v.remote = read("multi", kDefaultMulticast);
-        v.buffer = std::clamp(stored(read("buf", "1"), 1), 0, bufferMaximum);
-        v.silDetLevel = std::clamp(std::max(stored(read("sdl", "37"), 37), 1), kThresholdMinimum,
-                                   kThresholdMaximum);
-        v.silDetTime = std::clamp(std::max(stored(read("sdt", "43"), 43), 1), kTimeoutMinimum,
-                                  kTimeoutMaximum);
-        v.silDetMode = listIndex(read("sdm", "0"), 0, kSilDetModes);
+    const Role role = roleFromNumber(storedValue(text(read, "role")));
+    config.elementType = roleCaption(role);
+    if (role == Role::Decoder) {
+        v.remote = text(read, "multi");
+        config.attenuation = number(read, "att");
+        v.buffer = std::clamp(number(read, "buf"), 0, bufferMaximum);
+        v.silDetLevel =
+            std::clamp(std::max(number(read, "sdl"), 1), kThresholdMinimum, kThresholdMaximum);
+        v.silDetTime =
+            std::clamp(std::max(number(read, "sdt"), 1), kTimeoutMinimum, kTimeoutMaximum);
+        v.silDetMode = listIndex(text(read, "sdm"), 0, kSilDetModes);
     } else {
-        config.elementType = role == 1.0 ? "ENCODER" : "UNKNOWN";
         v.remote = remoteFor(read, v.txType);
     }
-    v.sfn = stored(read("sfn", "0"), 0) == 1;
-    v.lowLatency = stored(read("llo", "0"), 0) == 1;
+    config.serial = text(read, "sn");
+    v.sfn = number(read, "sfn") == 1;
+    v.lowLatency = number(read, "llo") == 1;
     return config;
+}
+
+StoredConfig readStoredConfig(const StoredRecord& record, int bufferMaximum) {
+    return storedConfig(recordReader(record), bufferMaximum);
 }
 
 std::optional<std::string> applyChange(StoredConfig& config, std::string_view key,
