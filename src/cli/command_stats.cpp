@@ -25,14 +25,8 @@ QByteArray bytes(std::string_view text) {
 
 // A line's value as the window's label shows it: "-", "5 (0.5%)", "1500 nS".
 QString shown(const StatisticsLine& line) {
-    if (!line.value) {
-        return QStringLiteral("-");
-    }
-    QString text = QString::number(*line.value);
-    if (line.ratio) {
-        text += QStringLiteral(" (") + formatRatio(*line.ratio) + QStringLiteral("%)");
-    }
-    return text + QLatin1String(line.unit);
+    return line.value ? statisticsValueText(*line.value, line.ratio, line.unit)
+                      : QStringLiteral("-");
 }
 
 QString tableText(const StoredElement& element, const StatisticsReadout& readout) {

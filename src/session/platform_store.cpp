@@ -18,7 +18,9 @@ public:
         : m_files(files ? files : &m_system), m_path(path) {}
 
     bool exists() const override { return m_files->exists(m_path); }
-    bool remove(std::string& reason) override { return told(m_files->remove(m_path, &m_reason), reason); }
+    bool remove(std::string& reason) override {
+        return told(m_files->remove(m_path, &m_reason), reason);
+    }
     bool createEmpty(std::string& reason) override {
         return told(m_files->createEmpty(m_path, &m_reason), reason);
     }

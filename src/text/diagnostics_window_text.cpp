@@ -23,6 +23,14 @@ QString formatRatio(float ratio) {
     return text;
 }
 
+QString statisticsValueText(std::int32_t value, std::optional<float> ratio, const char* unit) {
+    QString text = QString::number(value);
+    if (ratio) {
+        text += QStringLiteral(" (") + formatRatio(*ratio) + QStringLiteral("%)");
+    }
+    return text + QLatin1String(unit);
+}
+
 int storedPosition(std::string_view stored, int minimum, int maximum) {
     return std::clamp(storedInteger(stored).value_or(minimum), minimum, maximum);
 }

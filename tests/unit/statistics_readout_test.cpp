@@ -93,5 +93,15 @@ TEST(StatisticsReadoutTest, OverflowingSumIsARetrievalError) {
     EXPECT_TRUE(readStatistics(delay.data(), delay.size(), true, true).retrievalError);
 }
 
+// A stored "sfn" that is no number: the frame lines stand, then the window's "Error 5".
+TEST(StatisticsReadoutTest, SfnThatIsNoNumberEndsAfterTheFrameLines) {
+    const Record record = sfnDecoderRecord();
+    const StatisticsReadout readout =
+        readStatistics(record.data(), record.size(), std::nullopt, true);
+    EXPECT_TRUE(readout.retrievalError);
+    ASSERT_EQ(readout.lines.size(), 4u);
+    EXPECT_EQ(line(readout, "Bad TX Frames:").value, 5);
+}
+
 } // namespace
 } // namespace kestrova

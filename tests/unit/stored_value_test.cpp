@@ -24,8 +24,12 @@ TEST(StoredValueTest, WholeTextIsOneNumber) {
         {"1.0", 1},
         {"\t2", 2},
         {"2\r", 2},
-        {"\x0b\x0c" "7", 7},        // vertical tab, form feed
-        {"\xa0" "5\x85", 5},        // Latin-1 no-break space and next line
+        {"\x0b\x0c"
+         "7",
+         7}, // vertical tab, form feed
+        {"\xa0"
+         "5\x85",
+         5}, // Latin-1 no-break space and next line
         {"2e0", 2},
         {".5", 0.5},
         {"1.", 1},

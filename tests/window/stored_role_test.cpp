@@ -34,7 +34,8 @@ private Q_SLOTS:
             {"1.5", "UNKNOWN"}, {"inf", "UNKNOWN"}, {"-1", "UNKNOWN"},
         };
         for (const auto& [stored, caption] : cases) {
-            QTest::newRow(qPrintable(QStringLiteral("role=\"%1\"").arg(QString::fromLatin1(stored))))
+            QTest::newRow(
+                qPrintable(QStringLiteral("role=\"%1\"").arg(QString::fromLatin1(stored))))
                 << QString::fromLatin1(stored) << QString::fromLatin1(caption);
         }
     }
@@ -47,7 +48,8 @@ private Q_SLOTS:
         // The list's picture: 6 for an encoder, 7 for any other element.
         QTreeWidgetItem* node = nms.node(kMac);
         QVERIFY(node);
-        QCOMPARE(node->data(0, kNodePictureRole).toInt(), caption == QLatin1String("ENCODER") ? 6 : 7);
+        QCOMPARE(node->data(0, kNodePictureRole).toInt(),
+                 caption == QLatin1String("ENCODER") ? 6 : 7);
 
         QVERIFY(nms.click(kMac));
         QCOMPARE(nms.c().lblElementType->text(), caption);

@@ -2,8 +2,8 @@
 
 namespace kestrova {
 
-StatisticsReadout readStatistics(const std::uint8_t* data, std::size_t length, bool sfn,
-                                 bool decoder) {
+StatisticsReadout readStatistics(const std::uint8_t* data, std::size_t length,
+                                 std::optional<bool> sfn, bool decoder) {
     StatisticsReadout out;
     const auto field = [&](DiagField offset) { return decodeDiagField(data, length, offset); };
     const auto good = [&](const char* caption, const char* name, DiagField offset) {
@@ -29,7 +29,11 @@ StatisticsReadout readStatistics(const std::uint8_t* data, std::size_t length, b
         !bad("Bad RX Frames:", "Rx_Frames_Err", Rx_Frames_Err, rxOk)) {
         return out;
     }
-    if (sfn) {
+    if (!sfn) {
+        out.retrievalError = true;
+        return out;
+    }
+    if (*sfn) {
         good("Good PTP Sync:", "PTP_Sync_OK", PTP_Sync_OK);
         good("Bad PTP Sync:", "PTP_Sync_Err", PTP_Sync_Err);
         good("Clock Difference:", "PTP_Sync_Value", PTP_Sync_Value);

@@ -26,10 +26,13 @@ struct StatisticsReadout {
     bool retrievalError = false;
 };
 
-// A statistics record as the statistics window shows it: frame counters with their error
-// ratios, PTP lines only for an SFN element (the measured delay only for a decoder), audio
-// frames last. The record must be at most 61 bytes (longer ones are not replies).
-StatisticsReadout readStatistics(const std::uint8_t* data, std::size_t length, bool sfn,
-                                 bool decoder);
+// The operation the statistics window and "kestrova-cli stats" share: a statistics reply read
+// into the window's lines. Frame counters with their error ratios, PTP lines only for an SFN
+// element (the measured delay only for a decoder), audio frames last; a line that does not apply
+// has no value. `sfn` is the element's stored "sfn" equal to 1; nullopt when it holds no number,
+// which ends the readout after the frame lines as a retrieval error. The record must be at most
+// 61 bytes (longer ones are not replies).
+StatisticsReadout readStatistics(const std::uint8_t* data, std::size_t length,
+                                 std::optional<bool> sfn, bool decoder);
 
 } // namespace kestrova
