@@ -35,7 +35,7 @@ PagingWindow::PagingWindow(const Platform& platform, Session& session, const Not
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(3000);
-    connect(m_timer, &QTimer::timeout, this, &PagingWindow::timerSteps);
+    connect(m_timer, &QTimer::timeout, this, [this] { handle(PagingEvent::TimeUp); });
     m_progress = new PagingProgress(m_timer->interval(), this);
     layout->addWidget(m_progress);
     connect(&m_feedback, &FeedbackProcessor::discoveredRecordStored, m_progress,
@@ -86,40 +86,51 @@ bool PagingWindow::openingSteps() {
     if (!renewDatabase()) {
         return false;
     }
-    // The endpoint's destination is borrowed for the broadcast and given back at the end.
-    UdpEndpoint& udp = m_endpoint.udpClient();
-    m_savedRemotePort = udp.remotePort();
-    m_savedRemoteHost = udp.remoteHost();
-    udp.setRemotePort(PAGING_UDP_PORT);
-    udp.setRemoteHost(QString::fromLatin1(kPagingBroadcastAddress));
-    // The wait begins and answers are taken as discovered records, then the request leaves.
-    m_timer->start();
-    m_progress->start();
-    m_waiting = true;
-    m_session.setAutoDiscoverAwaiting(true);
-    // A request that cannot leave (no usable interface) is no reason to stop: the wait simply
-    // collects no answers and the empty database is reported at its end.
-    udp.send(QByteArray(kPagingRequest.data(), static_cast<qsizetype>(kPagingRequest.size())));
-    logEvent(m_platform, QStringLiteral("Discovery started: paging request broadcast"));
+    handle(PagingEvent::Started);
     return true;
 }
 
-void PagingWindow::timerSteps() {
-    if (!m_waiting) {
-        return;
+void PagingWindow::handle(PagingEvent event) {
+    const PagingStep step = pagingStep(m_state, event, m_feedback.isBusy());
+    m_state = step.state;
+    switch (step.effect) {
+    case PagingEffect::None:
+        break;
+    case PagingEffect::StartWait:
+        // The wait begins and answers are taken as discovered records, then the request leaves
+        // the NMS endpoint for the limited broadcast address; the endpoint's own destination (the
+        // selected element's) stays as it is. A request that cannot leave (no usable interface)
+        // is no reason to stop: the wait simply collects no answers and the empty database is
+        // reported at its end.
+        m_timer->start();
+        m_progress->start();
+        m_session.setAutoDiscoverAwaiting(true);
+        m_endpoint.udpClient().sendTo(
+            QString::fromLatin1(kPagingBroadcastAddress), PAGING_UDP_PORT,
+            QByteArray(kPagingRequest.data(), static_cast<qsizetype>(kPagingRequest.size())));
+        logEvent(m_platform, QStringLiteral("Discovery started: paging request broadcast"));
+        break;
+    case PagingEffect::StopAndRetry:
+        m_timer->stop();
+        m_progress->stop();
+        [[fallthrough]];
+    case PagingEffect::RetryLater:
+        // An answer still being handled (its message box open) may have others queued behind it:
+        // they are answers to this paging request, so the list is rebuilt once they are stored.
+        QTimer::singleShot(50, this, [this] { handle(PagingEvent::Retry); });
+        break;
+    case PagingEffect::StopAndEnd:
+        m_timer->stop();
+        m_progress->stop();
+        endSteps();
+        break;
+    case PagingEffect::End:
+        endSteps();
+        break;
     }
-    m_timer->stop();
-    m_progress->stop();
-    // An answer still being handled (its message box open) may have others queued behind it:
-    // they are answers to this paging request, so the list is rebuilt once they are stored.
-    if (m_feedback.isBusy()) {
-        QTimer::singleShot(50, this, &PagingWindow::timerSteps);
-        return;
-    }
-    m_waiting = false;
-    UdpEndpoint& udp = m_endpoint.udpClient();
-    udp.setRemotePort(m_savedRemotePort);
-    udp.setRemoteHost(m_savedRemoteHost);
+}
+
+void PagingWindow::endSteps() {
     m_session.setAutoDiscoverAwaiting(false);
     // The records stored during the wait reach the disk before they are listed: one flush for
     // the whole discovery, not one per record.
@@ -132,9 +143,7 @@ void PagingWindow::timerSteps() {
 
 void PagingWindow::reject() {
     // The operator closed the window: the wait ends now, with the same steps as the timer's.
-    if (m_waiting) {
-        timerSteps();
-    }
+    handle(PagingEvent::OperatorClosed);
 }
 
 } // namespace kestrova

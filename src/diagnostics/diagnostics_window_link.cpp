@@ -139,9 +139,15 @@ DiagnosticsLink::Sent DiagnosticsLink::sendOnce(const QByteArray& request) {
                                                                      : Sent::Failed;
 }
 
+LinkEffect DiagnosticsLink::advance(LinkEvent event) {
+    const LinkStep step = linkStep(m_state, event);
+    m_state = step.state;
+    return step.effect;
+}
+
 bool DiagnosticsLink::send(const QByteArray& request, const std::function<void()>& beforeWarning) {
     // Nothing goes out while an error box waits for the operator (an auto refresh included).
-    if (m_boxOpen) {
+    if (advance(LinkEvent::SendRequested) == LinkEffect::RefuseSend) {
         return false;
     }
     const Sent sent = sendOnce(request);
@@ -159,18 +165,16 @@ void DiagnosticsLink::warnUnreachable(const std::function<void()>& beforeWarning
 
 void DiagnosticsLink::showError(BoxIcon icon, const QString& text,
                                 const std::function<void()>& beforeBox) {
-    if (m_boxOpen || m_quiet) {
+    if (advance(LinkEvent::BoxRequested) == LinkEffect::SkipBox) {
         return;
     }
     if (beforeBox) {
         beforeBox();
     }
-    m_boxOpen = true;
     m_context.platform.messageBoxes->show(m_window, icon, BoxButtons::Ok, kApplicationTitle, text);
-    m_boxOpen = false;
     // Replies that queued behind the failing one belong to the same burst: they are still
     // shown, but their failures were said with this box.
-    m_quiet = m_busy;
+    advance(LinkEvent::BoxClosed);
 }
 
 void DiagnosticsLink::onDatagram(const QByteArray& datagram, const QString& senderAddress) {
@@ -181,21 +185,19 @@ void DiagnosticsLink::onDatagram(const QByteArray& datagram, const QString& send
     }
     // A reply can open an error box, whose loop delivers further datagrams: those wait their
     // turn, so each reply is handled to its end before the next, in arrival order.
-    if (m_busy) {
+    if (advance(LinkEvent::ReplyArrived) == LinkEffect::Queue) {
         if (m_pending.size() < kMaxPendingReplies) {
             m_pending.push_back(datagram);
         }
         return;
     }
-    m_busy = true;
     Q_EMIT replyArrived(datagram);
     while (!m_pending.empty()) {
         const QByteArray next = m_pending.front();
         m_pending.pop_front();
         Q_EMIT replyArrived(next);
     }
-    m_busy = false;
-    m_quiet = false;
+    advance(LinkEvent::RepliesDone);
 }
 
 } // namespace kestrova

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/core/link_state.h"
 #include "diagnostics/diagnostics_context.h"
 #include "platform/message_boxes.h"
 #include "session/core/element_store.h"
@@ -69,14 +70,14 @@ private:
     enum class Sent { Yes, NoAddress, Unreachable, Failed };
     Sent sendOnce(const QByteArray& request);
     void warnUnreachable(const std::function<void()>& beforeWarning);
+    // The link's next state for the event; what to do comes back.
+    LinkEffect advance(LinkEvent event);
 
     DiagnosticsContext m_context;
     ElementStore m_store;
     QWidget* m_window;
-    bool m_boxOpen = false;
-    bool m_quiet = false; // the replies queued behind an error box
+    LinkState m_state = LinkState::Idle;
     std::unique_ptr<UdpEndpoint> m_endpoint;
-    bool m_busy = false;
     std::deque<QByteArray> m_pending;
     static constexpr std::size_t kMaxPendingReplies = 256;
 };

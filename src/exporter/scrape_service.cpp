@@ -71,9 +71,8 @@ bool ScrapeService::sendStatisticsRequest(const QString& address) {
     if (!m_endpoint) {
         return false;
     }
-    m_endpoint->setRemoteHost(address);
-    m_endpoint->setRemotePort(DIAG_UDP_PORT);
-    return m_endpoint->send(
+    return m_endpoint->sendTo(
+        address, DIAG_UDP_PORT,
         QByteArray(kGetStatsRequest.data(), static_cast<qsizetype>(kGetStatsRequest.size())));
 }
 

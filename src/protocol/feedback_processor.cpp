@@ -62,7 +62,7 @@ void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
         m_platform.arp->prime(qToBigEndian((quint32{ip[0]} << 24) | (quint32{ip[1]} << 16) |
                                            (quint32{ip[2]} << 8) | quint32{ip[3]}));
     }
-    if (m_running) {
+    if (advance(FeedbackRunEvent::RecordArrived) == FeedbackRunEffect::LeaveQueued) {
         // A valid reply that waits its turn behind a box arrived in time all the same: the
         // reply timer stops now, as it would had the record been processed at once.
         if (!m_session.AutoDiscoverAwaiting()) {
@@ -75,8 +75,13 @@ void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
         }
         return;
     }
-    m_running = true;
     runQueue();
+}
+
+FeedbackRunEffect FeedbackProcessor::advance(FeedbackRunEvent event) {
+    const FeedbackRunStep step = feedbackRunStep(m_run, event);
+    m_run = step.state;
+    return step.effect;
 }
 
 void FeedbackProcessor::runQueue() {
@@ -84,10 +89,11 @@ void FeedbackProcessor::runQueue() {
         const Pending next = m_pending.front();
         m_pending.pop_front();
         if (startOne(next)) {
-            return; // resumed by the ARP answer
+            advance(FeedbackRunEvent::WaitsForMac); // resumed by the ARP answer
+            return;
         }
     }
-    m_running = false;
+    advance(FeedbackRunEvent::QueueEmpty);
 }
 
 bool FeedbackProcessor::startOne(const Pending& pending) {
@@ -104,8 +110,11 @@ bool FeedbackProcessor::startOne(const Pending& pending) {
         // One ARP request, answered on the event loop; the queue waits for it.
         ResolveRemoteMac(*m_platform.arp, address, QStringLiteral(":"), kDiscoveryArpWaitMs, this,
                          [this](const std::optional<QString>& mac) {
-                             finishOne(true, mac);
-                             runQueue();
+                             if (advance(FeedbackRunEvent::MacAnswered) ==
+                                 FeedbackRunEffect::FinishAndRun) {
+                                 finishOne(true, mac);
+                                 runQueue();
+                             }
                          });
         return true;
     }
