@@ -8,7 +8,8 @@ PagingStep pagingStep(PagingState state, PagingEvent event, bool answersInHand) 
     using F = PagingEffect;
     switch (state) {
     case S::Idle:
-        return event == E::Started ? PagingStep{S::Waiting, F::StartWait} : PagingStep{state, F::None};
+        return event == E::Started ? PagingStep{S::Waiting, F::StartWait}
+                                   : PagingStep{state, F::None};
     case S::Waiting:
         if (event != E::TimeUp && event != E::OperatorClosed) {
             return {state, F::None};
@@ -20,8 +21,7 @@ PagingStep pagingStep(PagingState state, PagingEvent event, bool answersInHand) 
         if (event != E::Retry) {
             return {state, F::None};
         }
-        return answersInHand ? PagingStep{S::Draining, F::RetryLater}
-                             : PagingStep{S::Done, F::End};
+        return answersInHand ? PagingStep{S::Draining, F::RetryLater} : PagingStep{S::Done, F::End};
     case S::Done:
         break;
     }

@@ -6,8 +6,8 @@ LinkStep linkStep(LinkState state, LinkEvent event) {
     using S = LinkState;
     using E = LinkEvent;
     using F = LinkEffect;
-    const bool handling = state == S::Handling || state == S::HandlingQuiet ||
-                          state == S::HandlingWithBox;
+    const bool handling =
+        state == S::Handling || state == S::HandlingQuiet || state == S::HandlingWithBox;
     const bool boxOpen = state == S::BoxOpen || state == S::HandlingWithBox;
     switch (event) {
     case E::ReplyArrived:

@@ -20,9 +20,9 @@ enum class FeedbackRunEvent {
 
 enum class FeedbackRunEffect {
     None,
-    RunQueue,      // take the queued records in arrival order
-    FinishAndRun,  // finish the waiting record, then go on with the queue
-    LeaveQueued,   // the record waits its turn
+    RunQueue,     // take the queued records in arrival order
+    FinishAndRun, // finish the waiting record, then go on with the queue
+    LeaveQueued,  // the record waits its turn
 };
 
 struct FeedbackRunStep {

@@ -24,8 +24,9 @@ MacWaitStep macWaitStep(MacWaitState state, MacWaitEvent event) {
         return state == S::Pinging ? MacWaitStep{S::ResolvingLast, F::StopAndResolve}
                                    : MacWaitStep{state, F::None};
     case E::MacFound:
-        return state == S::Resolving || state == S::ResolvingLast ? MacWaitStep{S::Closed, F::Finish}
-                                                                  : MacWaitStep{state, F::None};
+        return state == S::Resolving || state == S::ResolvingLast
+                   ? MacWaitStep{S::Closed, F::Finish}
+                   : MacWaitStep{state, F::None};
     case E::MacMissing:
         if (state == S::Resolving) {
             return {S::Idle, F::None};

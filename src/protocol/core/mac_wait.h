@@ -25,12 +25,12 @@ enum class MacWaitEvent {
 
 enum class MacWaitEffect {
     None,
-    StartTimer,      // unless it runs
-    Ping,            // count the tick, show it, send the ping
-    Resolve,         // ask ARP for the MAC address
-    StopAndResolve,  // stop the timer, then ask ARP
-    Finish,          // stop the timer, count from 0 again, close with the MAC found (if any)
-    Abandon,         // stop the timer, count from 0 again, close without a MAC
+    StartTimer,     // unless it runs
+    Ping,           // count the tick, show it, send the ping
+    Resolve,        // ask ARP for the MAC address
+    StopAndResolve, // stop the timer, then ask ARP
+    Finish,         // stop the timer, count from 0 again, close with the MAC found (if any)
+    Abandon,        // stop the timer, count from 0 again, close without a MAC
 };
 
 struct MacWaitStep {
