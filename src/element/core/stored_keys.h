@@ -12,20 +12,19 @@ struct StoredKeyDefault {
 };
 
 inline constexpr StoredKeyDefault kStoredKeyDefaults[] = {
-    {"multi",
-     "239.255.255.239"},        // multicast group of a decoder, or of an encoder sending multicast
-    {"remote", "192.168.1.91"}, // decoder address of an encoder sending unicast
-    {"att", "0"},               // attenuation step
-    {"buf", "1"},               // buffer step
-    {"sdm", "0"},               // silence detection mode
-    {"sdl", "37"},              // silence threshold step
-    {"sdt", "43"},              // silence timeout step
-    {"sfn", "0"},
-    {"llo", "0"}, // low latency
-    {"ver", "2.00"},
-    {"bound", "0"}, // index of the bound encoder in the element list
-    {"dly", "0"},   // additional delay in 100 ns steps (SFN adjustment)
-    {"srv", "0"},   // auto servo (SFN adjustment)
+    {"multi", "239.255.255.239"}, // multicast group (a decoder's, or a multicast encoder's)
+    {"remote", "192.168.1.91"},   // decoder address of a unicast encoder
+    {"att", "0"},                 // attenuation step
+    {"buf", "1"},                 // buffer step
+    {"sdm", "0"},                 // silence detection mode
+    {"sdl", "37"},                // silence threshold step
+    {"sdt", "43"},                // silence timeout step
+    {"sfn", "0"},                 // single-frequency network
+    {"llo", "0"},                 // low latency
+    {"ver", "2.00"},              // version, as the view shows it
+    {"bound", "0"},               // index of the bound encoder in the element list
+    {"dly", "0"},                 // additional delay in 100 ns steps (SFN adjustment)
+    {"srv", "0"},                 // auto servo (SFN adjustment)
 };
 
 constexpr std::string_view storedKeyDefault(std::string_view key) {
