@@ -2,10 +2,6 @@
 
 #include "protocol/core/reading_numbers.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-
 namespace kestrova {
 
 std::optional<double> attenuationDb(int value) {
