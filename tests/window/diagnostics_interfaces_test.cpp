@@ -35,8 +35,9 @@ bool runIp(const QStringList& arguments, QString* error) {
     ip.start(QStringLiteral("ip"), arguments);
     if (!ip.waitForFinished(5000) || ip.exitStatus() != QProcess::NormalExit ||
         ip.exitCode() != 0) {
-        *error = QStringLiteral("ip %1: %2").arg(arguments.join(QLatin1Char(' ')),
-                                                 QString::fromLocal8Bit(ip.readAllStandardError()));
+        *error = QStringLiteral("ip %1: %2")
+                     .arg(arguments.join(QLatin1Char(' ')),
+                          QString::fromLocal8Bit(ip.readAllStandardError()));
         return false;
     }
     return true;
@@ -164,8 +165,8 @@ private Q_SLOTS:
         QCOMPARE(m_test->boxes().shown().size(), 2);
         for (const ShownBox& box : m_test->boxes().shown()) {
             QCOMPARE(box.icon, BoxIcon::Warning);
-            QVERIFY2(box.text.startsWith(QStringLiteral(
-                         "The Network Element at 10.99.0.50 cannot be reached:\r")),
+            QVERIFY2(box.text.startsWith(
+                         QStringLiteral("The Network Element at 10.99.0.50 cannot be reached:\r")),
                      qPrintable(box.text));
             QVERIFY2(box.text.contains(QStringLiteral("127.0.0.1")), qPrintable(box.text));
         }
