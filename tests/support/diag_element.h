@@ -42,8 +42,8 @@ public:
     // Milliseconds since the last clear() at which each datagram arrived.
     const QList<qint64>& arrivals() const { return m_arrivals; }
     void clear();
-    // To the window's port on the workstation.
-    void send(const QByteArray& datagram);
+    // To the window's port on the workstation (or at another local address).
+    void send(const QByteArray& datagram, const QHostAddress& workstation = kWorkstation);
 
 private:
     QUdpSocket m_socket;

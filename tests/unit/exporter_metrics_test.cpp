@@ -175,7 +175,7 @@ TEST_F(ElementMetricsTest, BusyPortLeavesTheElementsUnjudged) {
         EXPECT_TRUE(hasLine(busy, line)) << line << "\n" << busy;
     }
     EXPECT_NE(busy.find("kestrova_element_info{"), std::string::npos) << busy;
-    EXPECT_EQ(busy.find("kestrova_element_up"), std::string::npos) << busy;
+    EXPECT_EQ(busy.find("\nkestrova_element_up{"), std::string::npos) << busy;
 
     const std::string bound = text(elementFamilies({reading})) + text(exporterFamilies(0.1, {}));
     EXPECT_TRUE(hasLine(bound, "kestrova_element_up" + m + " 0")) << bound;

@@ -43,32 +43,6 @@ bool runIp(const QStringList& arguments, QString* error) {
     return true;
 }
 
-// The element's side of port 2978 at any address: records requests and answers to `to`.
-class Element : public QObject {
-public:
-    explicit Element(const QString& address) {
-        m_bound = m_socket.bind(QHostAddress(address), kDiagPort, QUdpSocket::DontShareAddress);
-        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-            while (m_socket.hasPendingDatagrams()) {
-                QByteArray data(static_cast<int>(m_socket.pendingDatagramSize()), 0);
-                m_socket.readDatagram(data.data(), data.size());
-                m_received.append(data);
-            }
-        });
-    }
-    bool bound() const { return m_bound; }
-    const QList<QByteArray>& received() const { return m_received; }
-    void clear() { m_received.clear(); }
-    void answer(const QString& to, const QByteArray& datagram) {
-        m_socket.writeDatagram(datagram, QHostAddress(to), kDiagPort);
-    }
-
-private:
-    QUdpSocket m_socket;
-    QList<QByteArray> m_received;
-    bool m_bound = false;
-};
-
 } // namespace
 
 class DiagnosticsInterfacesTest : public QObject {
@@ -126,7 +100,7 @@ private Q_SLOTS:
         QFETCH(QString, element);
         m_test->writeDatabase(QStringLiteral("[%1]\nip=%2\nname=TX SITE\nsfn=1\n")
                                   .arg(QString::fromLatin1(kDiagSection), element));
-        Element peer(element);
+        DiagPeer peer{QHostAddress(element)};
         QVERIFY(peer.bound());
         // Twice each: a second opening finds the port, and its broadcast companions, free again.
         for (int opening = 0; opening < 2; ++opening) {
@@ -134,14 +108,14 @@ private Q_SLOTS:
             driveWindow(statistics, [&] {
                 QTRY_COMPARE(peer.received(), QList<QByteArray>{"GetStats"});
                 peer.clear();
-                peer.answer(local, diagRecord({{Tx_Frames_OK, 4242}}));
+                peer.send(diagRecord({{Tx_Frames_OK, 4242}}), QHostAddress(local));
                 QTRY_COMPARE(labelText(statistics, "lblMACTxOK"), QStringLiteral("4242"));
             });
             AdjustWindow adjust(context(local));
             driveWindow(adjust, [&] {
                 QTRY_COMPARE(peer.received(), QList<QByteArray>{"GetDel"});
                 peer.clear();
-                peer.answer(local, diagRecord({{Additional_Latency, 1234500}}));
+                peer.send(diagRecord({{Additional_Latency, 1234500}}), QHostAddress(local));
                 QTRY_COMPARE(labelText(adjust, "lblAdditionalDelay"),
                              QStringLiteral("1 mS, 234 uS, 500 nS"));
             });
