@@ -135,7 +135,8 @@ void HttpConnection::onReadyRead() {
 }
 
 void HttpConnection::onEncrypted() {
-    if (m_clientAuth == ClientAuth::RequireAnyClientCert && m_tlsSocket->peerCertificate().isNull()) {
+    if (m_clientAuth == ClientAuth::RequireAnyClientCert &&
+        m_tlsSocket->peerCertificate().isNull()) {
         m_owner.onRefused("tls_handshake");
         drop();
         return;
@@ -151,9 +152,14 @@ void HttpConnection::onWritten() {
         return;
     }
     if (m_closeAfterAnswer) {
+        move(ConnectionEvent::WrittenClose);
+        if (m_tlsSocket) {
+            // TLS clients expect its closing alert before the end of the stream.
+            m_tlsSocket->disconnectFromHost();
+            return;
+        }
         // Only our direction: the client reads the answer to its end, then closes.
         ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
-        move(ConnectionEvent::WrittenClose);
         m_socket->readAll();
         return;
     }
@@ -175,8 +181,8 @@ void HttpConnection::onGone() {
 }
 
 void HttpConnection::takeBytes() {
-    const qint64 room = static_cast<qint64>(kMaxRequestHead + 1) -
-                        static_cast<qint64>(m_received.size());
+    const qint64 room =
+        static_cast<qint64>(kMaxRequestHead + 1) - static_cast<qint64>(m_received.size());
     if (room > 0) {
         m_received += m_socket->read(room).toStdString();
     }

@@ -30,9 +30,8 @@ public:
 
     // `done` runs on the event loop, at once when the outcome is known, not at all once
     // `context` is gone.
-    void check(const std::map<std::string, std::string>& users,
-               const BasicCredentials& credentials, QObject* context,
-               std::function<void(Outcome)> done);
+    void check(const std::map<std::string, std::string>& users, const BasicCredentials& credentials,
+               QObject* context, std::function<void(Outcome)> done);
 
 private:
     QThreadPool m_pool;

@@ -31,7 +31,8 @@ std::optional<QList<QSslCertificate>> certificates(const QString& path, const ch
     }
     QList<QSslCertificate> list = QSslCertificate::fromData(*bytes, QSsl::Pem);
     if (list.isEmpty() || list.front().isNull()) {
-        problem = QStringLiteral("%1 %2: no certificate in PEM form").arg(QLatin1String(what), path);
+        problem =
+            QStringLiteral("%1 %2: no certificate in PEM form").arg(QLatin1String(what), path);
         return std::nullopt;
     }
     return list;
@@ -122,8 +123,8 @@ std::optional<WebConfigSource::Settings> WebConfigSource::read(QString& problem)
         return std::nullopt;
     }
     std::string reason;
-    std::optional<WebConfig> config =
-        parseWebConfig(file.readAll().toStdString(), QFileInfo(m_path).absolutePath().toStdString(), reason);
+    std::optional<WebConfig> config = parseWebConfig(
+        file.readAll().toStdString(), QFileInfo(m_path).absolutePath().toStdString(), reason);
     if (!config) {
         problem = QString::fromStdString(reason);
         return std::nullopt;
@@ -148,8 +149,9 @@ std::optional<WebConfigSource::Settings> WebConfigSource::read(QString& problem)
         return std::nullopt;
     }
     if (key->algorithm() != chain->front().publicKey().algorithm()) {
-        problem = QStringLiteral("key_file %1 does not belong to the certificate of cert_file %2")
-                      .arg(QString::fromStdString(tls.keyFile), QString::fromStdString(tls.certFile));
+        problem =
+            QStringLiteral("key_file %1 does not belong to the certificate of cert_file %2")
+                .arg(QString::fromStdString(tls.keyFile), QString::fromStdString(tls.certFile));
         return std::nullopt;
     }
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();

@@ -49,8 +49,7 @@ std::optional<std::string> base64Decode(std::string_view text) {
 
 } // namespace
 
-const char* const kUnknownUserHash =
-    "$2b$10$I2LTUfydCdnQV056ZGkOEu6f7BKDnlfyP1mfX8WixSgo3rx.Zs5Nq";
+const char* const kUnknownUserHash = "$2b$10$I2LTUfydCdnQV056ZGkOEu6f7BKDnlfyP1mfX8WixSgo3rx.Zs5Nq";
 
 std::optional<BasicCredentials> basicCredentials(std::string_view authorization) {
     constexpr std::string_view kScheme = "basic ";
@@ -84,8 +83,7 @@ bool isBcryptHash(std::string_view hash) {
         return false;
     }
     const int cost = (hash[4] - '0') * 10 + (hash[5] - '0');
-    return cost >= 4 && cost <= 31 &&
-           std::all_of(hash.begin() + 7, hash.end(), [](char c) {
+    return cost >= 4 && cost <= 31 && std::all_of(hash.begin() + 7, hash.end(), [](char c) {
                return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '/';
            });
 }

@@ -13,7 +13,7 @@ ConnectionState nextState(ConnectionState state, ConnectionEvent event) {
     }
     switch (state) {
     case S::Handshaking:
-        return event == E::Encrypted ? S::ReadingHead
+        return event == E::Encrypted     ? S::ReadingHead
                : event == E::AnswerReady ? S::Writing // a plain request to the TLS port is told so
                                          : state;
     case S::Idle:

@@ -18,13 +18,13 @@ enum class ConnectionState {
 };
 
 enum class ConnectionEvent {
-    Encrypted,    // the TLS handshake is done
-    RequestBytes, // the first byte of the next request arrived on an idle connection
-    HeadComplete, // a whole request head is there
-    AnswerReady,  // the answer (or a refusal of the request) starts going out
+    Encrypted,       // the TLS handshake is done
+    RequestBytes,    // the first byte of the next request arrived on an idle connection
+    HeadComplete,    // a whole request head is there
+    AnswerReady,     // the answer (or a refusal of the request) starts going out
     WrittenKeepOpen, // the answer is out, the connection stays open for the next request
     WrittenClose,    // the answer is out, the exporter's side of the connection is shut
-    Deadline, // the state's time ran out
+    Deadline,        // the state's time ran out
     PeerGone,
 };
 

@@ -76,7 +76,8 @@ std::optional<std::pair<std::string, std::string>> splitTarget(std::string_view 
         if (pathStart == 0) {
             return std::nullopt; // no host
         }
-        target = pathStart == std::string_view::npos ? std::string_view("/") : rest.substr(pathStart);
+        target =
+            pathStart == std::string_view::npos ? std::string_view("/") : rest.substr(pathStart);
         if (target.front() == '?') {
             return std::make_pair(std::string("/"), std::string(target.substr(1)));
         }
@@ -105,9 +106,8 @@ std::optional<HeadOutcome> readRequestLine(std::string_view line, HttpRequest& r
     if (target.size() > kMaxRequestTarget) {
         return refused(414, tooLongTarget());
     }
-    if (target.empty() || std::any_of(target.begin(), target.end(), [](char c) {
-            return c == ' ' || isControl(c);
-        })) {
+    if (target.empty() || std::any_of(target.begin(), target.end(),
+                                      [](char c) { return c == ' ' || isControl(c); })) {
         return refused(400, "malformed request line: blank or control character in the target");
     }
     if (version.size() == 8 && version.substr(0, 7) == "HTTP/1." &&
@@ -157,7 +157,8 @@ std::optional<HeadOutcome> checkFields(const HttpRequest& request) {
             ++hosts;
         } else if (name == "content-length") {
             std::uint64_t number = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
             if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
                 (length && *length != value)) {
                 return refused(400, "malformed Content-Length");
@@ -220,7 +221,8 @@ HeadOutcome readRequestHead(std::string_view received) {
             if (!haveRequestLine) {
                 // A request line that can no longer end in time: say why without waiting.
                 const std::size_t blank = partial.find(' ');
-                if (blank != std::string_view::npos && partial.size() - blank - 1 > kMaxRequestTarget &&
+                if (blank != std::string_view::npos &&
+                    partial.size() - blank - 1 > kMaxRequestTarget &&
                     partial.find(' ', blank + 1) == std::string_view::npos) {
                     return refused(414, tooLongTarget());
                 }

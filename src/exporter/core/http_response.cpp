@@ -31,7 +31,8 @@ std::string_view statusText(int status) {
 
 std::string answerHead(int status, std::string_view contentType, std::size_t bodyLength,
                        bool keepAlive, const HeaderFields& extra) {
-    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + std::string(statusText(status)) +
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " +
+                       std::string(statusText(status)) +
                        "\r\nContent-Type: " + std::string(contentType) +
                        "\r\nContent-Length: " + std::to_string(bodyLength) +
                        (keepAlive ? "\r\n" : "\r\nConnection: close\r\n");

@@ -28,7 +28,9 @@ std::vector<prometheus::MetricFamily> ServerAccount::families() const {
     std::vector<MetricFamily> families;
 
     MetricFamily inFlight{"kestrova_exporter_scrapes_in_flight",
-                          "Scrapes being answered now, this one included", MetricType::Gauge, {}};
+                          "Scrapes being answered now, this one included",
+                          MetricType::Gauge,
+                          {}};
     ClientMetric current;
     current.gauge.value = m_inFlight;
     inFlight.metric.push_back(current);

@@ -41,7 +41,8 @@ void checkKeys(const YAML::Node& section, const std::string& where,
     for (const auto& item : section) {
         const std::string key = item.first.as<std::string>();
         if (unsupported.count(key) != 0) {
-            throw ConfigError(qualified(where, key) + " is not supported by this exporter; remove it");
+            throw ConfigError(qualified(where, key) +
+                              " is not supported by this exporter; remove it");
         }
         if (known.count(key) == 0) {
             throw ConfigError("unknown key '" + qualified(where, key) + "'");
@@ -187,8 +188,9 @@ std::map<std::string, std::string> users(const YAML::Node& section) {
                               "' is empty or holds ':'");
         }
         if (!isBcryptHash(hash)) {
-            throw ConfigError("basic_auth_users." + user +
-                              ": the password is no bcrypt hash ($2b$..., e.g. from htpasswd -nBC 10)");
+            throw ConfigError(
+                "basic_auth_users." + user +
+                ": the password is no bcrypt hash ($2b$..., e.g. from htpasswd -nBC 10)");
         }
         out.emplace(user, hash);
     }
@@ -205,8 +207,7 @@ std::optional<WebConfig> parseWebConfig(const std::string& yamlText, const std::
         if (root.IsNull()) {
             return config; // an empty file: plain HTTP, no users
         }
-        checkKeys(root, "",
-                  {"tls_server_config", "http_server_config", "basic_auth_users"},
+        checkKeys(root, "", {"tls_server_config", "http_server_config", "basic_auth_users"},
                   {"rate_limit"});
         if (root["tls_server_config"] && !root["tls_server_config"].IsNull()) {
             config.tls = tlsSettings(root["tls_server_config"], folder);
