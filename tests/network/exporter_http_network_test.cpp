@@ -54,7 +54,8 @@ int closedByServer(std::vector<std::unique_ptr<QTcpSocket>>& clients, int timeou
     int closed = 0;
     for (auto& socket : clients) {
         while (socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-            socket->waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+            socket->waitForReadyRead(
+                static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
             socket->readAll();
         }
         closed += socket->state() != QAbstractSocket::ConnectedState ? 1 : 0;
@@ -94,8 +95,9 @@ private:
 
     bool startExporter(const QString& listen = QStringLiteral("127.0.0.1:9978"),
                        const QHostAddress& host = kLoopback) {
-        return m_exporter.start({QStringLiteral("--listen"), listen, QStringLiteral("--db"), database()},
-                                environment(), host, kPort);
+        return m_exporter.start(
+            {QStringLiteral("--listen"), listen, QStringLiteral("--db"), database()}, environment(),
+            host, kPort);
     }
 
     HttpReply scrape(double timeoutSeconds) {
@@ -197,32 +199,49 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected"); // in the body, or "name: value" of a field
         const QByteArray close = "Host: x\r\nConnection: close\r\n\r\n";
         const QByteArray allow = "allow: GET, HEAD";
-        QTest::newRow("exact path") << "GET /-/healthy HTTP/1.1\r\n" + close << 200 << QByteArray("healthy");
-        QTest::newRow("query") << "GET /-/healthy?x=1 HTTP/1.1\r\n" + close << 200 << QByteArray("healthy");
-        QTest::newRow("upper case") << "GET /METRICS HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
-        QTest::newRow("suffix") << "GET /metricsX HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
-        QTest::newRow("parameter") << "GET /metrics;x HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
-        QTest::newRow("trailing slash") << "GET /metrics/ HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
-        QTest::newRow("absolute URI") << "GET http://x/-/healthy HTTP/1.1\r\n" + close << 200 << QByteArray("healthy");
+        QTest::newRow("exact path")
+            << "GET /-/healthy HTTP/1.1\r\n" + close << 200 << QByteArray("healthy");
+        QTest::newRow("query") << "GET /-/healthy?x=1 HTTP/1.1\r\n" + close << 200
+                               << QByteArray("healthy");
+        QTest::newRow("upper case")
+            << "GET /METRICS HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
+        QTest::newRow("suffix") << "GET /metricsX HTTP/1.1\r\n" + close << 404
+                                << QByteArray("not found");
+        QTest::newRow("parameter")
+            << "GET /metrics;x HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
+        QTest::newRow("trailing slash")
+            << "GET /metrics/ HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
+        QTest::newRow("absolute URI")
+            << "GET http://x/-/healthy HTTP/1.1\r\n" + close << 200 << QByteArray("healthy");
         for (const char* method : {"POST", "OPTIONS", "PUT", "DELETE", "PATCH"}) {
-            QTest::addRow("%s", method) << QByteArray(method) + " /metrics HTTP/1.1\r\n" + close << 405 << allow;
+            QTest::addRow("%s", method)
+                << QByteArray(method) + " /metrics HTTP/1.1\r\n" + close << 405 << allow;
         }
-        QTest::newRow("POST elsewhere") << "POST /nowhere HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
+        QTest::newRow("POST elsewhere")
+            << "POST /nowhere HTTP/1.1\r\n" + close << 404 << QByteArray("not found");
         QTest::newRow("long probe target")
             << "GET /probe?target=" + QByteArray(256, 'a') + " HTTP/1.1\r\n" + close << 400
             << QByteArray("target is longer than 64 characters");
-        QTest::newRow("missing probe target") << "GET /probe HTTP/1.1\r\n" + close << 400 << QByteArray("missing target");
+        QTest::newRow("missing probe target")
+            << "GET /probe HTTP/1.1\r\n" + close << 400 << QByteArray("missing target");
         QTest::newRow("long request target")
             << "GET /" + QByteArray(3000, 'a') + " HTTP/1.1\r\n" + close << 414
             << QByteArray("longer than 2048 bytes");
         QTest::newRow("long head")
-            << "GET / HTTP/1.1\r\n" + QByteArray("X-Filler: " + QByteArray(90, 'f') + "\r\n").repeated(100) + close
+            << "GET / HTTP/1.1\r\n" +
+                   QByteArray("X-Filler: " + QByteArray(90, 'f') + "\r\n").repeated(100) + close
             << 431 << QByteArray("longer than 8192 bytes");
-        QTest::newRow("no request line") << QByteArray("HELLO THERE\r\n\r\n") << 400 << QByteArray("malformed request line");
-        QTest::newRow("HTTP/2.0") << "GET / HTTP/2.0\r\n" + close << 505 << QByteArray("HTTP/1.0 and HTTP/1.1");
-        QTest::newRow("no Host") << QByteArray("GET / HTTP/1.1\r\nConnection: close\r\n\r\n") << 400 << QByteArray("missing Host");
-        QTest::newRow("HTTP/1.0 without Host") << QByteArray("GET /-/healthy HTTP/1.0\r\n\r\n") << 200 << QByteArray("healthy");
-        QTest::newRow("folded field") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n b\r\n\r\n") << 400 << QByteArray("folded");
+        QTest::newRow("no request line")
+            << QByteArray("HELLO THERE\r\n\r\n") << 400 << QByteArray("malformed request line");
+        QTest::newRow("HTTP/2.0") << "GET / HTTP/2.0\r\n" + close << 505
+                                  << QByteArray("HTTP/1.0 and HTTP/1.1");
+        QTest::newRow("no Host") << QByteArray("GET / HTTP/1.1\r\nConnection: close\r\n\r\n") << 400
+                                 << QByteArray("missing Host");
+        QTest::newRow("HTTP/1.0 without Host")
+            << QByteArray("GET /-/healthy HTTP/1.0\r\n\r\n") << 200 << QByteArray("healthy");
+        QTest::newRow("folded field")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n b\r\n\r\n") << 400
+            << QByteArray("folded");
     }
 
     void requestsAreAnsweredAsHttpSays() {
@@ -245,7 +264,8 @@ private Q_SLOTS:
         for (const char* path : {"/metrics", "/sd", "/"}) {
             const HttpReply get = exchange(kLoopback, kPort, getRequest(path));
             const HttpReply head = exchange(
-                kLoopback, kPort, "HEAD " + QByteArray(path) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+                kLoopback, kPort,
+                "HEAD " + QByteArray(path) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
             QCOMPARE(head.status, 200);
             QCOMPARE(head.fields.value("content-type"), get.fields.value("content-type"));
             QVERIFY(head.fields.value("content-length").toInt() > 0);
@@ -268,11 +288,13 @@ private Q_SLOTS:
         }
         QVERIFY2(startExporter(QStringLiteral("[::1]:9978"), QHostAddress::LocalHostIPv6),
                  qPrintable(m_exporter.errors()));
-        QCOMPARE(exchange(QHostAddress::LocalHostIPv6, kPort, getRequest("/-/healthy")).status, 200);
+        QCOMPARE(exchange(QHostAddress::LocalHostIPv6, kPort, getRequest("/-/healthy")).status,
+                 200);
         m_exporter.stop();
         // Every address: IPv4 and IPv6 alike.
         QVERIFY2(startExporter(QStringLiteral(":9978")), qPrintable(m_exporter.errors()));
-        QCOMPARE(exchange(QHostAddress::LocalHostIPv6, kPort, getRequest("/-/healthy")).status, 200);
+        QCOMPARE(exchange(QHostAddress::LocalHostIPv6, kPort, getRequest("/-/healthy")).status,
+                 200);
         QCOMPARE(exchange(kLoopback, kPort, getRequest("/-/healthy")).status, 200);
     }
 
@@ -286,7 +308,8 @@ private Q_SLOTS:
         QCOMPARE(exchange(kLoopback, kPort, getRequest("/-/healthy")).status, 200);
         {
             QUdpSocket holder;
-            QVERIFY(holder.bind(QHostAddress(m_bed->nmsIp), 2978, QAbstractSocket::DontShareAddress));
+            QVERIFY(
+                holder.bind(QHostAddress(m_bed->nmsIp), 2978, QAbstractSocket::DontShareAddress));
             writeDatabase();
             ready = exchange(kLoopback, kPort, getRequest("/-/ready"));
             QCOMPARE(ready.status, 503);

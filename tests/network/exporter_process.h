@@ -20,7 +20,7 @@ namespace kestrova::testing {
 
 // One HTTP answer as it came over the wire.
 struct HttpReply {
-    int status = 0; // 0: no answer (closed, or nothing in time)
+    int status = 0;                      // 0: no answer (closed, or nothing in time)
     QMap<QByteArray, QByteArray> fields; // names in lower case
     QByteArray body;
     QByteArray raw;
@@ -87,7 +87,8 @@ public:
         m_errors.clear();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessEnvironment(environment);
-        m_process->start(QStringLiteral(KESTROVA_CLI), QStringList{QStringLiteral("export")} + arguments);
+        m_process->start(QStringLiteral(KESTROVA_CLI),
+                         QStringList{QStringLiteral("export")} + arguments);
         if (!m_process->waitForStarted()) {
             return false;
         }

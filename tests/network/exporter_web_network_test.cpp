@@ -113,8 +113,8 @@ private:
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QStringLiteral("openssl"),
                      QStringList{QStringLiteral("s_client"), QStringLiteral("-connect"),
-                                 QStringLiteral("127.0.0.1:%1").arg(kPort), QStringLiteral("-CAfile"),
-                                 path("ca.crt")} +
+                                 QStringLiteral("127.0.0.1:%1").arg(kPort),
+                                 QStringLiteral("-CAfile"), path("ca.crt")} +
                          options);
         client.closeWriteChannel();
         if (!client.waitForFinished(10000)) {
@@ -176,8 +176,8 @@ private Q_SLOTS:
         const HttpReply scrape =
             httpsExchange(getRequest("/metrics", basicAuth("prometheus", "secret")));
         QCOMPARE(scrape.status, 200);
-        QCOMPARE(sampleValue(scrape.body,
-                             "kestrova_element_up{mac=\"" + m_bed->elementMacs[0].toLatin1() + "\"}"),
+        QCOMPARE(sampleValue(scrape.body, "kestrova_element_up{mac=\"" +
+                                              m_bed->elementMacs[0].toLatin1() + "\"}"),
                  1.0);
         QCOMPARE(scrape.fields.value("x-frame-options"), QByteArray("deny"));
         // Remembered: the same credentials again need no new bcrypt, and pass the same.
@@ -193,16 +193,19 @@ private Q_SLOTS:
         // The exporter's own state stays open to a supervisor, as in Prometheus.
         QCOMPARE(httpsExchange(getRequest("/-/healthy")).status, 200);
         QCOMPARE(httpsExchange(getRequest("/-/ready")).status, 200);
-        const HttpReply counted = httpsExchange(getRequest("/metrics", basicAuth("prometheus", "secret")));
-        QCOMPARE(sampleValue(counted.body, "kestrova_exporter_requests_refused_total{reason=\"unauthorized\"}"),
+        const HttpReply counted =
+            httpsExchange(getRequest("/metrics", basicAuth("prometheus", "secret")));
+        QCOMPARE(sampleValue(counted.body,
+                             "kestrova_exporter_requests_refused_total{reason=\"unauthorized\"}"),
                  4.0);
-        QCOMPARE(sampleValue(counted.body, "kestrova_exporter_web_config_last_reload_successful"), 1.0);
+        QCOMPARE(sampleValue(counted.body, "kestrova_exporter_web_config_last_reload_successful"),
+                 1.0);
     }
 
     void plainHttpToTheTlsPortIsRefused() {
         QVERIFY(startExporter());
-        const HttpReply reply =
-            exchange(kLoopback, kPort, getRequest("/metrics", basicAuth("prometheus", "secret")), 5000);
+        const HttpReply reply = exchange(
+            kLoopback, kPort, getRequest("/metrics", basicAuth("prometheus", "secret")), 5000);
         QCOMPARE(reply.status, 400);
         QVERIFY2(reply.body.contains("HTTPS server"), reply.raw.constData());
         QVERIFY(!reply.raw.contains("kestrova_element_up"));
@@ -230,9 +233,11 @@ private Q_SLOTS:
         QCOMPARE(after, QSslCertificate::fromPath(path("server.crt")).value(0));
         // A file broken meanwhile keeps the last good settings in force, and says so.
         writeFile("web.yml", "tls_server_config:\n  cert_file: server.crt\n  typo: 1\n");
-        const HttpReply kept = httpsExchange(getRequest("/metrics", basicAuth("prometheus", "secret")));
+        const HttpReply kept =
+            httpsExchange(getRequest("/metrics", basicAuth("prometheus", "secret")));
         QCOMPARE(kept.status, 200);
-        QCOMPARE(sampleValue(kept.body, "kestrova_exporter_web_config_last_reload_successful"), 0.0);
+        QCOMPARE(sampleValue(kept.body, "kestrova_exporter_web_config_last_reload_successful"),
+                 0.0);
         QTRY_VERIFY2(m_exporter.errors().contains("unknown key 'tls_server_config.typo'"),
                      qPrintable(m_exporter.errors()));
     }
@@ -242,8 +247,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("named");
         QTest::newRow("unknown key") << QByteArray("tls_server_confg:\n  cert_file: x\n")
                                      << "unknown key 'tls_server_confg'";
-        QTest::newRow("not bcrypt") << QByteArray("basic_auth_users:\n  alice: secret\n")
-                                    << "basic_auth_users.alice";
+        QTest::newRow("not bcrypt")
+            << QByteArray("basic_auth_users:\n  alice: secret\n") << "basic_auth_users.alice";
         QTest::newRow("unreadable certificate")
             << QByteArray("tls_server_config:\n  cert_file: missing.crt\n  key_file: server.key\n")
             << "missing.crt";
@@ -264,6 +269,21 @@ private Q_SLOTS:
         QVERIFY2(errors.startsWith(QLatin1String("kestrova-cli: export: --web.config.file ")) &&
                      errors.contains(named) && errors.count(QLatin1Char('\n')) == 1,
                  qPrintable(errors));
+    }
+
+    void shippedExampleIsAccepted() {
+        QFile::remove(path("web.yml"));
+        QVERIFY(QFile::copy(QStringLiteral(KESTROVA_WEB_CONFIG_EXAMPLE), path("web.yml")));
+        for (const char* kind : {"crt", "key"}) {
+            const QString name = QStringLiteral("kestrova-exporter.") + QLatin1String(kind);
+            QFile::remove(m_dir.filePath(name));
+            QVERIFY(QFile::copy(path(kind[0] == 'c' ? "server.crt" : "server.key"),
+                                m_dir.filePath(name)));
+        }
+        QVERIFY2(startExporter(), qPrintable(m_exporter.errors()));
+        const HttpReply reply = httpsExchange(getRequest("/metrics"));
+        QCOMPARE(reply.status, 401);
+        QCOMPARE(reply.fields.value("x-content-type-options"), QByteArray("nosniff"));
     }
 
     void prometheusScrapesOverTlsWithBasicAuth() {
@@ -288,9 +308,10 @@ private Q_SLOTS:
         QProcess server;
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.setStandardOutputFile(path("prometheus.log"));
-        server.start(prometheus, {QStringLiteral("--config.file=") + path("prometheus.yml"),
-                                  QStringLiteral("--storage.tsdb.path=") + path("tsdb"),
-                                  QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(kPrometheusPort)});
+        server.start(prometheus,
+                     {QStringLiteral("--config.file=") + path("prometheus.yml"),
+                      QStringLiteral("--storage.tsdb.path=") + path("tsdb"),
+                      QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(kPrometheusPort)});
         QVERIFY(server.waitForStarted());
         const auto stopServer = qScopeGuard([&] {
             server.terminate();
@@ -300,9 +321,10 @@ private Q_SLOTS:
             }
         });
         const auto up = [] {
-            const HttpReply reply = exchange(
-                kLoopback, kPrometheusPort,
-                getRequest("/api/v1/query?query=" + QUrl::toPercentEncoding("kestrova_element_up")));
+            const HttpReply reply =
+                exchange(kLoopback, kPrometheusPort,
+                         getRequest("/api/v1/query?query=" +
+                                    QUrl::toPercentEncoding("kestrova_element_up")));
             QMap<QString, double> values;
             for (const QJsonValue& series : QJsonDocument::fromJson(reply.body)
                                                 .object()[QStringLiteral("data")]
@@ -313,7 +335,8 @@ private Q_SLOTS:
             }
             return values;
         };
-        const QMap<QString, double> allUp{{m_bed->elementMacs[0], 1.0}, {m_bed->elementMacs[1], 1.0}};
+        const QMap<QString, double> allUp{{m_bed->elementMacs[0], 1.0},
+                                          {m_bed->elementMacs[1], 1.0}};
         QTRY_COMPARE_WITH_TIMEOUT(up(), allUp, 30000);
     }
 };

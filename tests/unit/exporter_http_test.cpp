@@ -18,8 +18,8 @@ struct HeadCase {
     const char* name;
     std::string bytes;
     HeadOutcome::Kind kind;
-    int status;          // when refused
-    const char* reason;  // part of it, when refused
+    int status;         // when refused
+    const char* reason; // part of it, when refused
 };
 
 } // namespace
@@ -46,7 +46,8 @@ TEST(RequestHeadTest, ReadsOrRefusesAsSoonAsItCan) {
         {"target too long", "GET " + longTarget + " HTTP/1.1\r\n\r\n", K::Refused, 414, "2048"},
         // Said before the line ends: a client need not finish a hopeless request.
         {"target too long, line unfinished", "GET " + longTarget, K::Refused, 414, "2048"},
-        {"target at the limit", "GET " + longTarget.substr(0, kMaxRequestTarget) + " HTTP/1.1\r\nHost: x\r\n\r\n",
+        {"target at the limit",
+         "GET " + longTarget.substr(0, kMaxRequestTarget) + " HTTP/1.1\r\nHost: x\r\n\r\n",
          K::Complete, 0, ""},
         {"head too long", "GET / HTTP/1.1\r\n" + std::string(kMaxRequestHead, 'x'), K::Refused, 431,
          "8192"},
@@ -58,8 +59,9 @@ TEST(RequestHeadTest, ReadsOrRefusesAsSoonAsItCan) {
         {"control in value", "GET / HTTP/1.1\r\nHost: x\x7f\r\n\r\n", K::Refused, 400, "control"},
         {"bad length", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", K::Refused, 400,
          "Content-Length"},
-        {"two lengths", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
-         K::Refused, 400, "Content-Length"},
+        {"two lengths",
+         "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", K::Refused,
+         400, "Content-Length"},
     };
     for (const HeadCase& c : cases) {
         const HeadOutcome outcome = readRequestHead(c.bytes);
@@ -185,8 +187,8 @@ TEST(ConnectionStateTest, EveryWaitOnTheClientEnds) {
         EXPECT_EQ(nextState(c.from, c.event), c.to)
             << static_cast<int>(c.from) << " " << static_cast<int>(c.event);
     }
-    for (const S state : {S::Handshaking, S::ReadingHead, S::Answering, S::Writing, S::Idle,
-                          S::Draining}) {
+    for (const S state :
+         {S::Handshaking, S::ReadingHead, S::Answering, S::Writing, S::Idle, S::Draining}) {
         EXPECT_EQ(nextState(state, E::Deadline), S::Closed);
         EXPECT_EQ(nextState(state, E::PeerGone), S::Closed);
         // Every state that waits on the client has a limit; the answer's wait is the scrape's.

@@ -27,23 +27,26 @@ std::optional<WebConfig> parse(const std::string& yaml, std::string& problem) {
 
 TEST(WebConfigTest, TakesTheExportersFormat) {
     std::string problem;
-    const std::optional<WebConfig> config = parse(
-        "tls_server_config:\n"
-        "  cert_file: tls/server.crt\n"
-        "  key_file: /keys/server.key\n"
-        "  client_auth_type: RequireAndVerifyClientCert\n"
-        "  client_ca_file: ca.crt\n"
-        "  min_version: TLS13\n"
-        "  prefer_server_cipher_suites: true\n"
-        "http_server_config:\n"
-        "  http2: false\n"
-        "  headers:\n"
-        "    x-frame-options: deny\n"
-        "    Strict-Transport-Security: max-age=31536000\n"
-        "basic_auth_users:\n"
-        "  prometheus: " + kSecretHash + "\n"
-        "  grafana: '" + kSecretHashY + "'\n",
-        problem);
+    const std::optional<WebConfig> config =
+        parse("tls_server_config:\n"
+              "  cert_file: tls/server.crt\n"
+              "  key_file: /keys/server.key\n"
+              "  client_auth_type: RequireAndVerifyClientCert\n"
+              "  client_ca_file: ca.crt\n"
+              "  min_version: TLS13\n"
+              "  prefer_server_cipher_suites: true\n"
+              "http_server_config:\n"
+              "  http2: false\n"
+              "  headers:\n"
+              "    x-frame-options: deny\n"
+              "    Strict-Transport-Security: max-age=31536000\n"
+              "basic_auth_users:\n"
+              "  prometheus: " +
+                  kSecretHash +
+                  "\n"
+                  "  grafana: '" +
+                  kSecretHashY + "'\n",
+              problem);
     ASSERT_TRUE(config) << problem;
     ASSERT_TRUE(config->tls);
     EXPECT_EQ(config->tls->certFile, "/etc/kestrova/tls/server.crt");
@@ -87,7 +90,8 @@ TEST(WebConfigTest, RefusesNamingTheFault) {
         {tls + "  client_auth_type: RequireAndVerifyClientCert\n", "needs client_ca_file"},
         {tls + "  client_ca_file: ca.crt\n", "does not verify"},
         {tls + "  client_auth_type: Always\n", "none of NoClientCert"},
-        {"basic_auth_users:\n  alice: secret\n", "basic_auth_users.alice: the password is no bcrypt"},
+        {"basic_auth_users:\n  alice: secret\n",
+         "basic_auth_users.alice: the password is no bcrypt"},
         {"basic_auth_users:\n  alice: $1$abc$def\n", "no bcrypt"},
         {"basic_auth_users:\n  'a:b': " + kSecretHash + "\n", "holds ':'"},
         {"basic_auth_users:\n  - alice\n", "map of user"},
