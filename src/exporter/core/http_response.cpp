@@ -37,7 +37,7 @@ std::string answerHead(int status, std::string_view contentType, std::size_t bod
                        "\r\nContent-Length: " + std::to_string(bodyLength) +
                        (keepAlive ? "\r\n" : "\r\nConnection: close\r\n");
     for (const auto& [name, value] : extra) {
-        head += name + ": " + value + "\r\n";
+        head.append(name).append(": ").append(value).append("\r\n");
     }
     return head + "\r\n";
 }

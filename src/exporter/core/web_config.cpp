@@ -167,8 +167,11 @@ HeaderFields headers(const YAML::Node& section) {
         }
         if ((!allowed->values.empty() && allowed->values.count(lower(value)) == 0) ||
             value.find_first_of("\r\n") != std::string::npos) {
-            throw ConfigError("http_server_config.headers." + name + ": '" + value +
-                              "' is not allowed");
+            throw ConfigError(std::string("http_server_config.headers.")
+                                  .append(name)
+                                  .append(": '")
+                                  .append(value)
+                                  .append("' is not allowed"));
         }
         fields.emplace_back(allowed->name, value);
     }
