@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,10 +93,21 @@ private:
     }
 
     // One request over TLS that trusts the test's authority; the server's certificate in `peer`.
-    HttpReply httpsExchange(const QByteArray& request, QSslCertificate* peer = nullptr) const {
+    // With `client` ("trusted", "stranger"), the client shows that certificate.
+    HttpReply httpsExchange(const QByteArray& request, QSslCertificate* peer = nullptr,
+                            const QString& client = {}) const {
         QSslSocket socket;
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setCaCertificates(m_authority);
+        if (!client.isEmpty()) {
+            configuration.setLocalCertificate(
+                QSslCertificate::fromPath(m_dir.filePath(client + QStringLiteral(".crt")))
+                    .value(0));
+            QFile key(m_dir.filePath(client + QStringLiteral(".key")));
+            if (key.open(QIODevice::ReadOnly)) {
+                configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+            }
+        }
         socket.setSslConfiguration(configuration);
         socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), kPort);
         if (!socket.waitForEncrypted(5000)) {
@@ -138,6 +150,19 @@ private:
                                       "ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
                                       "'/CN=Kestrova test authority' -keyout ca.key -out ca.crt "
                                       "2>/dev/null")),
+                 0);
+        // Client certificates: one from the test's authority, one from nobody's.
+        QCOMPARE(shell(m_dir.path(),
+                       QStringLiteral(
+                           "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                           "-subj /CN=prometheus -keyout trusted.key -out trusted.csr 2>/dev/null\n"
+                           "printf 'extendedKeyUsage=clientAuth\\n' > client.ext\n"
+                           "openssl x509 -req -in trusted.csr -CA ca.crt -CAkey ca.key "
+                           "-CAcreateserial -days 2 -extfile client.ext -out trusted.crt "
+                           "2>/dev/null\n"
+                           "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                           "-nodes -days 2 -subj /CN=stranger -keyout stranger.key -out "
+                           "stranger.crt 2>/dev/null\n")),
                  0);
         m_authority = QSslCertificate::fromPath(path("ca.crt"));
         QCOMPARE(m_authority.size(), 1);
@@ -219,6 +244,43 @@ private Q_SLOTS:
         QVERIFY(sClient(QStringList{QStringLiteral("-tls1")} + old) != 0);
         QCOMPARE(sClient({QStringLiteral("-tls1_2")}), 0);
         QCOMPARE(sClient({QStringLiteral("-tls1_3")}), 0);
+    }
+
+    void clientCertificatesAsTheConfigurationSays_data() {
+        QTest::addColumn<QString>("authType");
+        QTest::addColumn<QString>("client"); // the certificate the client shows, if any
+        QTest::addColumn<bool>("served");
+        QTest::newRow("verify: none") << "RequireAndVerifyClientCert"
+                                      << "" << false;
+        QTest::newRow("verify: trusted") << "RequireAndVerifyClientCert"
+                                         << "trusted" << true;
+        QTest::newRow("verify: stranger") << "RequireAndVerifyClientCert"
+                                          << "stranger" << false;
+        QTest::newRow("if given: none") << "VerifyClientCertIfGiven"
+                                        << "" << true;
+        QTest::newRow("if given: trusted") << "VerifyClientCertIfGiven"
+                                           << "trusted" << true;
+        QTest::newRow("if given: stranger") << "VerifyClientCertIfGiven"
+                                            << "stranger" << false;
+        QTest::newRow("any: none") << "RequireAnyClientCert"
+                                   << "" << false;
+        QTest::newRow("any: stranger") << "RequireAnyClientCert"
+                                       << "stranger" << true;
+    }
+
+    void clientCertificatesAsTheConfigurationSays() {
+        QFETCH(QString, authType);
+        QFETCH(QString, client);
+        QFETCH(bool, served);
+        const bool verifies = authType.startsWith(QLatin1String("Verify")) ||
+                              authType.startsWith(QLatin1String("RequireAndVerify"));
+        writeFile("web.yml", "tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
+                             "  client_auth_type: " +
+                                 authType.toLatin1() + "\n" +
+                                 (verifies ? "  client_ca_file: ca.crt\n" : ""));
+        QVERIFY2(startExporter(), qPrintable(m_exporter.errors()));
+        const HttpReply reply = httpsExchange(getRequest("/-/healthy"), nullptr, client);
+        QCOMPARE(reply.status == 200, served);
     }
 
     void renewedCertificateIsServedWithoutRestart() {
