@@ -100,8 +100,9 @@ std::optional<HeadOutcome> readRequestLine(std::string_view line, HttpRequest& r
     const std::string_view method = line.substr(0, first);
     const std::string_view target = line.substr(first + 1, last - first - 1);
     const std::string_view version = line.substr(last + 1);
-    if (!isToken(method)) {
-        return refused(400, "malformed request line: the method is no token");
+    if (!isToken(method) || method.size() > kMaxMethod) {
+        return refused(400, "malformed request line: the method is no token of at most " +
+                                std::to_string(kMaxMethod) + " bytes");
     }
     if (target.size() > kMaxRequestTarget) {
         return refused(414, tooLongTarget());
@@ -226,8 +227,10 @@ HeadOutcome readRequestHead(std::string_view received) {
                     partial.find(' ', blank + 1) == std::string_view::npos) {
                     return refused(414, tooLongTarget());
                 }
-                if (blank == std::string_view::npos && partial.size() > 32) {
-                    return refused(400, "malformed request line: expected METHOD TARGET HTTP/1.1");
+                if (std::min(blank, partial.size()) > kMaxMethod) {
+                    return refused(400, "malformed request line: the method is no token of at "
+                                        "most " +
+                                            std::to_string(kMaxMethod) + " bytes");
                 }
             }
             if (received.size() - start > kMaxRequestHead) {

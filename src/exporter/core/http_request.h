@@ -37,11 +37,13 @@ struct HeadOutcome {
     std::string reason;     // Refused: one line for the answer
 };
 
+constexpr std::size_t kMaxMethod = 32;
 constexpr std::size_t kMaxRequestTarget = 2048;
 constexpr std::size_t kMaxRequestHead = 8192;
 
 // Reads the request head at the start of `received` (empty lines before it are skipped). A head
-// is refused as soon as it cannot become valid, without waiting for its end.
+// is refused as soon as it cannot become valid, without waiting for its end; what a head that is
+// refused becomes when more bytes come is refused as well.
 HeadOutcome readRequestHead(std::string_view received);
 
 // The value of the query parameter `name`, percent-decoded with '+' as a blank; the first when
