@@ -119,11 +119,19 @@ QList<QWidget*> DiagnosticsPanel::tabChain() const {
 }
 
 void DiagnosticsPanel::openStatistics() {
+    // Both buttons are disabled without a selection; a window for no element would only say
+    // that its address ("") is none.
+    if (!m_session.hasSelection()) {
+        return;
+    }
     StatisticsWindow window(diagnosticsContext(m_platform, m_session), m_notices.window());
     window.run();
 }
 
 void DiagnosticsPanel::openAdjust() {
+    if (!m_session.hasSelection()) {
+        return;
+    }
     AdjustWindow window(diagnosticsContext(m_platform, m_session), m_notices.window());
     window.run();
 }

@@ -33,7 +33,9 @@ void ElementScrape::start() {
     if (m_holdingPort) {
         connect(&m_service, &ScrapeService::statisticsReply, this, &ElementScrape::onReply);
     } else {
-        // Another program (a statistics window) has the port: every element shows as down.
+        // Another program (a statistics window) has the port: this scrape knows nothing of the
+        // elements' statistics, and says so rather than calling them down.
+        m_port = StatisticsPort::Busy;
         m_service.countError("bind");
     }
     for (std::size_t i = 0; i < m_readings.size(); ++i) {
@@ -122,8 +124,9 @@ void ElementScrape::finish() {
     }
     m_deadline.stop();
     const double seconds = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
-    std::vector<prometheus::MetricFamily> families = elementFamilies(m_readings);
-    for (prometheus::MetricFamily& family : exporterFamilies(seconds, m_service.errorCounts())) {
+    std::vector<prometheus::MetricFamily> families = elementFamilies(m_readings, m_port);
+    for (prometheus::MetricFamily& family :
+         exporterFamilies(seconds, m_service.errorCounts(), m_port)) {
         families.push_back(std::move(family));
     }
     std::ostringstream text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exporter/core/element_metrics.h"
 #include "exporter/core/element_reading.h"
 #include "exporter/core/scrape_budget.h"
 #include "exporter/scrape_service.h"
@@ -38,6 +39,7 @@ private:
     QTimer m_statisticsWait;
     QTimer m_deadline;
     bool m_holdingPort = false;
+    StatisticsPort m_port = StatisticsPort::Bound;
     bool m_finished = false;
     int m_echoesOut = 0;
     // Elements still awaited, by the numeric value of their stored address.

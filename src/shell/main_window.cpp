@@ -18,9 +18,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 // The pictures live in a static library; make sure its resources are registered.
 static void initKestrovaResources() {
@@ -51,13 +50,14 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
         platform, session, m_notices, *m_endpoint, [this] { return m_properties->typedAddress(); },
         central);
 
-    auto* top = new QHBoxLayout(central);
-    top->addWidget(m_treeView, 0);
-    auto* rightSide = new QVBoxLayout;
-    // The element list keeps its natural width; the form and the diagnostics take the rest.
-    top->addLayout(rightSide, 1);
-    rightSide->addWidget(m_properties, 1);
-    rightSide->addWidget(m_diagnostics);
+    // The element list keeps its natural width; the form takes the rest, and the height. The
+    // diagnostics run under both, so the list's width is not added to theirs.
+    auto* grid = new QGridLayout(central);
+    grid->addWidget(m_treeView, 0, 0);
+    grid->addWidget(m_properties, 0, 1);
+    grid->addWidget(m_diagnostics, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
 
     connectPanels();
     buildKeys();

@@ -67,6 +67,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildToolbar();
@@ -79,6 +80,7 @@ private:
     // Size and position kept per user (main_window_placement.cpp).
     void restorePlacement();
     void savePlacement();
+    bool m_shownOnce = false;
     void onToolbarButton(int index);
     void openEventLog();
 

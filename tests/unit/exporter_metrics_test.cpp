@@ -162,6 +162,26 @@ TEST_F(ElementMetricsTest, WhatTheElementReportsDecidesTheSamples) {
     }
 }
 
+// Port 2978 held by a window on the workstation: the elements were not asked, so none is down;
+// what the scrape did learn (the database, the echo) is still there.
+TEST_F(ElementMetricsTest, BusyPortLeavesTheElementsUnjudged) {
+    const ElementReading reading{identity(mac, "decoder", true), std::nullopt, 0.002};
+    const std::string m = "{mac=\"" + mac + "\"}";
+    const std::string busy = text(elementFamilies({reading}, StatisticsPort::Busy)) +
+                             text(exporterFamilies(0.1, {{"bind", 1}}, StatisticsPort::Busy));
+    for (const std::string& line :
+         {"kestrova_ping_up" + m + " 1", std::string("kestrova_diagnostics_port_busy 1"),
+          std::string("kestrova_scrape_errors_total{reason=\"bind\"} 1")}) {
+        EXPECT_TRUE(hasLine(busy, line)) << line << "\n" << busy;
+    }
+    EXPECT_NE(busy.find("kestrova_element_info{"), std::string::npos) << busy;
+    EXPECT_EQ(busy.find("\nkestrova_element_up{"), std::string::npos) << busy;
+
+    const std::string bound = text(elementFamilies({reading})) + text(exporterFamilies(0.1, {}));
+    EXPECT_TRUE(hasLine(bound, "kestrova_element_up" + m + " 0")) << bound;
+    EXPECT_TRUE(hasLine(bound, "kestrova_diagnostics_port_busy 0")) << bound;
+}
+
 TEST_F(ElementMetricsTest, EveryErrorReasonIsThereFromTheStart) {
     const std::string out = text(exporterFamilies(0.25, {{"bind", 2}}));
     EXPECT_TRUE(hasLine(out, "kestrova_scrape_duration_seconds 0.25")) << out;

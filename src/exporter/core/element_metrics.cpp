@@ -45,7 +45,8 @@ double signedField(const std::vector<std::uint8_t>& record, DiagField field) {
 
 } // namespace
 
-std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& readings) {
+std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& readings,
+                                          StatisticsPort port) {
     MetricFamily info =
         family("kestrova_element_info", "Element of the database; its identity in the labels",
                MetricType::Gauge);
@@ -86,7 +87,9 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
              {"serial", e.serial},
              {"version", e.version}},
             1);
-        add(up, {{"mac", e.mac}}, reading.statistics ? 1 : 0);
+        if (port == StatisticsPort::Bound) {
+            add(up, {{"mac", e.mac}}, reading.statistics ? 1 : 0);
+        }
         add(pingUp, {{"mac", e.mac}}, reading.roundTripSeconds ? 1 : 0);
         if (reading.roundTripSeconds) {
             add(rtt, {{"mac", e.mac}}, *reading.roundTripSeconds);
@@ -136,7 +139,8 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
 }
 
 std::vector<MetricFamily> exporterFamilies(double scrapeSeconds,
-                                           const std::map<std::string, double>& errorCounts) {
+                                           const std::map<std::string, double>& errorCounts,
+                                           StatisticsPort port) {
     MetricFamily duration = family("kestrova_scrape_duration_seconds",
                                    "Time this scrape took to poll the elements", MetricType::Gauge);
     add(duration, {}, scrapeSeconds);
@@ -149,7 +153,14 @@ std::vector<MetricFamily> exporterFamilies(double scrapeSeconds,
         const auto found = errorCounts.find(reason);
         add(errors, {{"reason", reason}}, found == errorCounts.end() ? 0 : found->second);
     }
-    return {std::move(duration), std::move(errors)};
+    MetricFamily busy = family("kestrova_diagnostics_port_busy",
+                               "1 when UDP port 2978 was held by another program (a statistics "
+                               "or SFN window on this workstation) during this scrape: no "
+                               "element was asked for its statistics, and kestrova_element_up "
+                               "and the counters are absent",
+                               MetricType::Gauge);
+    add(busy, {}, port == StatisticsPort::Busy ? 1 : 0);
+    return {std::move(duration), std::move(errors), std::move(busy)};
 }
 
 } // namespace kestrova
