@@ -16,6 +16,7 @@ class LevelBar;
 struct DiagnosticsControls {
     QPushButton* cmdPing = nullptr;
     QPushButton* cmdGetStats = nullptr;
+    QPushButton* cmdLevelWindow = nullptr; // opens frmLevel, the level meter window
     LevelBar* VUMeter = nullptr;
     QLabel* lblVolume = nullptr;
     QCheckBox* chkGetVolume = nullptr;

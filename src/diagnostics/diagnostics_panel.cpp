@@ -5,6 +5,7 @@
 #include "diagnostics/diagnostics_controls.h"
 #include "diagnostics/level_bar.h"
 #include "diagnostics/level_monitor.h"
+#include "diagnostics/level_window.h"
 #include "diagnostics/ping_button.h"
 #include "diagnostics/statistics_window.h"
 #include "platform/notices.h"
@@ -53,6 +54,9 @@ DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
     c.VUMeter->setEnabled(false);
     c.lblVolume = named(new QLabel(QStringLiteral("-oodBFS"), this), "lblVolume");
     c.lblVolume->setMinimumWidth(70);
+    c.cmdLevelWindow = named(new QPushButton(QStringLiteral("Meter..."), this), "cmdLevelWindow");
+    c.cmdLevelWindow->setToolTip(QStringLiteral("Open the level meter"));
+    c.cmdLevelWindow->setEnabled(false);
     c.chkGetVolume = named(new QCheckBox(QStringLiteral("?"), this), "chkGetVolume");
     c.chkGetVolume->setToolTip(QStringLiteral("Show audio level"));
     c.chkGetVolume->setVisible(false);
@@ -67,7 +71,8 @@ DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
     grid->addWidget(new QLabel(QStringLiteral("Audio level:"), this), 0, 4);
     grid->addWidget(c.VUMeter, 0, 5);
     grid->addWidget(c.lblVolume, 0, 6);
-    grid->setColumnStretch(7, 1);
+    grid->addWidget(c.cmdLevelWindow, 0, 7);
+    grid->setColumnStretch(8, 1);
 
     c.tmrVolume = named(new QTimer(this), "tmrVolume");
     c.tmrVolume->setInterval(50);
@@ -76,6 +81,9 @@ DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
     m_levelMonitor =
         std::make_unique<LevelMonitor>(c, endpoint, [this] { Q_EMIT monitoringEnded(); });
     connect(c.cmdGetStats, &QPushButton::clicked, this, &DiagnosticsPanel::openStatistics);
+    connect(c.cmdLevelWindow, &QPushButton::clicked, this, &DiagnosticsPanel::openLevelWindow);
+    connect(&session, &Session::roleChanged, c.cmdLevelWindow,
+            [button = c.cmdLevelWindow](Role role) { button->setEnabled(role == Role::Encoder); });
 }
 
 DiagnosticsPanel::~DiagnosticsPanel() = default;
@@ -115,12 +123,37 @@ void DiagnosticsPanel::setStatisticsEnabled(bool enabled) {
 }
 
 QList<QWidget*> DiagnosticsPanel::tabChain() const {
-    return {m_controls->cmdPing, m_controls->cmdGetStats};
+    return {m_controls->cmdPing, m_controls->cmdGetStats, m_controls->cmdLevelWindow};
 }
 
 void DiagnosticsPanel::openStatistics() {
     StatisticsWindow window(diagnosticsContext(m_platform, m_session), m_notices.window());
     window.run();
+}
+
+LevelWindow* DiagnosticsPanel::levelWindow() const {
+    return m_levelWindow;
+}
+
+void DiagnosticsPanel::openLevelWindow() {
+    QCheckBox* monitoring = m_controls->chkGetVolume;
+    if (!m_levelWindow) {
+        m_levelWindow = new LevelWindow(m_session, *m_platform.settings, m_notices.window());
+        connect(m_levelMonitor.get(), &LevelMonitor::reportShown, m_levelWindow,
+                &LevelWindow::showReport);
+        connect(monitoring, &QCheckBox::toggled, m_levelWindow,
+                [window = m_levelWindow](bool on) { window->showMonitoring(on, false); });
+    }
+    // The window shows what the monitor receives: it needs monitoring on, as the toolbar turns
+    // it on, and says when it did so.
+    const bool wasOn = monitoring->isChecked();
+    if (!wasOn) {
+        Q_EMIT monitoringRequested();
+    }
+    m_levelWindow->showMonitoring(monitoring->isChecked(), !wasOn && monitoring->isChecked());
+    m_levelWindow->show();
+    m_levelWindow->raise();
+    m_levelWindow->activateWindow();
 }
 
 void DiagnosticsPanel::openAdjust() {

@@ -65,7 +65,8 @@ void KeyboardTest::tabChainInReadingOrder_data() {
                                                    "cmbAudioInput",    "cmbAudioTX",
                                                    "txtRemoteIP",      "cmbNMSIPAddr",
                                                    "cmdPing",          "cmdGetStats",
-                                                   "Toolbar1_button1", "Toolbar1_button2",
+                                                   "cmdLevelWindow",   "Toolbar1_button1",
+                                                   "Toolbar1_button2",
                                                    "Toolbar1_button4", "Toolbar1_button6",
                                                    "Toolbar1_button9", "TreeView1"};
 }
