@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
+#include "cli/silence_options.h"
 
 #include "exporter/core/element_reading.h"
 #include "exporter/core/listen_address.h"
@@ -43,20 +44,22 @@ std::vector<ElementIdentity> identities(const QString& databasePath) {
 int runExport(const QStringList& arguments) {
     const CommandSpec spec{
         QStringLiteral("export"),
-        QStringLiteral("export --listen ADDR:PORT [--db PATH]"),
+        QStringLiteral("export --listen ADDR:PORT [--silence-threshold-dbfs DB] [--db PATH]"),
         QStringLiteral(
             "Serves the elements of the database to Prometheus over HTTP until it is stopped:\n"
             "  /metrics                     every element, polled when the scrape comes\n"
             "  /probe?target=MAC-or-address one element\n"
             "  /sd                          the elements for HTTP service discovery\n"
             "Each scrape sends one statistics request (UDP port 2978, held only during the\n"
-            "scrape) and one ICMP echo to every element at once and answers within the\n"
-            "scrape's timeout; an element that does not answer shows as down. The database is\n"
-            "read anew at each scrape. ADDR may be empty (:9978) for every address."),
+            "scrape) and one ICMP echo to every element and one level request to every encoder\n"
+            "at once and answers within the scrape's timeout; an element that does not answer\n"
+            "shows as down. An encoder's level report gives kestrova_audio_peak_dbfs and\n"
+            "kestrova_audio_silent (1 below the silence threshold). The database is read anew\n"
+            "at each scrape. ADDR may be empty (:9978) for every address."),
         {QCommandLineOption(QStringLiteral("listen"),
                             QStringLiteral("address and port of the HTTP server"),
                             QStringLiteral("ADDR:PORT")),
-         databaseOption()},
+         silenceThresholdOption(), databaseOption()},
         0,
         0};
     QCommandLineParser parser;
@@ -79,6 +82,10 @@ int runExport(const QStringList& arguments) {
             QStringLiteral("--listen '%1': %2").arg(listenText, QString::fromStdString(problem)));
         return BadUsage;
     }
+    const std::optional<double> threshold = silenceThreshold(parser, spec.name);
+    if (!threshold) {
+        return BadUsage;
+    }
     const QString database = databasePath(parser);
 
     ExporterSources sources;
@@ -90,6 +97,7 @@ int runExport(const QStringList& arguments) {
             [done = std::move(done)](const EchoOutcome& outcome) { done(outcome.status == 0); });
     };
     sources.localAddress = localAddress();
+    sources.silenceThresholdDbfs = *threshold;
     sources.udp = std::make_shared<QtUdpEndpointFactory>();
     ScrapeService service(std::move(sources));
     ExporterHttpServer server(service);

@@ -45,7 +45,8 @@ double signedField(const std::vector<std::uint8_t>& record, DiagField field) {
 
 } // namespace
 
-std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& readings) {
+std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& readings,
+                                          double silenceThresholdDbfs) {
     MetricFamily info =
         family("kestrova_element_info", "Element of the database; its identity in the labels",
                MetricType::Gauge);
@@ -75,6 +76,14 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
                                 "Measured PTP delay including the additional delay; SFN "
                                 "decoders only",
                                 MetricType::Gauge);
+    MetricFamily peak = family("kestrova_audio_peak_dbfs",
+                               "Positive peak of the encoder's level report of this scrape in "
+                               "dBFS (-Inf when it held no positive sample)",
+                               MetricType::Gauge);
+    MetricFamily silent = family("kestrova_audio_silent",
+                                 "1 when the peak of the encoder's level report lies below the "
+                                 "silence threshold (--silence-threshold-dbfs)",
+                                 MetricType::Gauge);
 
     for (const ElementReading& reading : readings) {
         const ElementIdentity& e = reading.element;
@@ -90,6 +99,11 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
         add(pingUp, {{"mac", e.mac}}, reading.roundTripSeconds ? 1 : 0);
         if (reading.roundTripSeconds) {
             add(rtt, {{"mac", e.mac}}, *reading.roundTripSeconds);
+        }
+        if (reading.peakDbfs) {
+            add(peak, {{"mac", e.mac}}, *reading.peakDbfs);
+            add(silent, {{"mac", e.mac}},
+                belowSilenceThreshold(*reading.peakDbfs, silenceThresholdDbfs) ? 1 : 0);
         }
         if (!reading.statistics) {
             continue;
@@ -127,7 +141,8 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
         }
     }
     std::vector<MetricFamily> families;
-    for (MetricFamily* f : {&info, &up, &pingUp, &rtt, &frames, &audio, &ptp, &clock, &delay}) {
+    for (MetricFamily* f :
+         {&info, &up, &pingUp, &rtt, &frames, &audio, &ptp, &clock, &delay, &peak, &silent}) {
         if (!f->metric.empty()) {
             families.push_back(std::move(*f));
         }
@@ -141,8 +156,9 @@ std::vector<MetricFamily> exporterFamilies(double scrapeSeconds,
                                    "Time this scrape took to poll the elements", MetricType::Gauge);
     add(duration, {}, scrapeSeconds);
     MetricFamily errors = family("kestrova_scrape_errors_total",
-                                 "Scrape faults of the exporter: port 2978 could not be bound "
-                                 "(bind), a request could not be sent (send), a scrape refused "
+                                 "Scrape faults of the exporter: port 2978 or the level "
+                                 "requests' port could not be bound (bind), a request could not "
+                                 "be sent (send), a scrape refused "
                                  "because too many ran at once (busy) or answered late (late)",
                                  MetricType::Counter);
     for (const std::string& reason : kScrapeErrorReasons) {
