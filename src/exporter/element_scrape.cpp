@@ -21,7 +21,7 @@ ElementScrape::ElementScrape(ScrapeService& service, std::vector<ElementIdentity
                              const ScrapeBudget& budget, ScrapeService::Done done)
     : QObject(&service), m_service(service), m_budget(budget), m_done(std::move(done)) {
     for (ElementIdentity& element : elements) {
-        m_readings.push_back({std::move(element), std::nullopt, std::nullopt, std::nullopt});
+        m_readings.push_back({std::move(element), std::nullopt, std::nullopt});
     }
     for (QTimer* timer : {&m_statisticsWait, &m_levelWait, &m_deadline}) {
         timer->setSingleShot(true);
