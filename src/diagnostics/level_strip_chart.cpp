@@ -2,7 +2,6 @@
 
 #include "diagnostics/peak_meter_view.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -21,6 +20,8 @@ constexpr int kTimeStepSeconds = 15;
 LevelStripChart::LevelStripChart(const ReadingHistory& history, QWidget* parent)
     : QWidget(parent), m_history(history) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The grid's picture covers the whole widget: nothing below needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 QSize LevelStripChart::minimumSizeHint() const {
@@ -60,7 +61,7 @@ void LevelStripChart::drawGrid() {
     const qreal ratio = devicePixelRatioF();
     m_grid = QPixmap(size() * ratio);
     m_grid.setDevicePixelRatio(ratio);
-    m_grid.fill(Qt::transparent);
+    m_grid.fill(palette().color(QPalette::Window));
     QPainter p(&m_grid);
     const QRect plot = plotArea();
     const QFontMetrics fm = fontMetrics();
@@ -78,7 +79,8 @@ void LevelStripChart::drawGrid() {
                    Qt::AlignRight | Qt::AlignVCenter, QString::number(db));
     }
     for (int ago = 0; ago <= static_cast<int>(kSpanSeconds); ago += kTimeStepSeconds) {
-        const int x = plot.right() - static_cast<int>(std::lround(ago / kSpanSeconds * plot.width()));
+        const int x =
+            plot.right() - static_cast<int>(std::lround(ago / kSpanSeconds * plot.width()));
         p.setPen(grid);
         p.drawLine(x, plot.top(), x, plot.bottom());
         p.setPen(text);
@@ -87,17 +89,16 @@ void LevelStripChart::drawGrid() {
         const int left = std::clamp(x - w / 2, 0, width() - w);
         p.drawText(QRect(left, plot.bottom() + 3, w, fm.height()), Qt::AlignCenter, label);
     }
+    // The level lines themselves go over the peaks (paintEvent); their names stay here.
     const auto levelLine = [&](double dbfs, const QString& name) {
         const int y = static_cast<int>(std::lround(yOf(dbfs, plot)));
-        p.setPen(QPen(text, 1, Qt::DashLine));
-        p.drawLine(plot.left(), y, plot.right(), y);
-        p.drawText(QRect(plot.right() + 4, y - fm.height() / 2, width() - plot.right() - 4,
-                         fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, name);
+        p.drawText(
+            QRect(plot.right() + 4, y - fm.height() / 2, width() - plot.right() - 4, fm.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, name);
     };
+    p.setPen(text);
     levelLine(m_alignment, QStringLiteral("AL"));
     levelLine(m_alignment + MeterScale::kPermittedAboveAlignmentDb, QStringLiteral("PML"));
-    p.setPen(text);
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot.adjusted(0, 0, -1, -1));
 }
@@ -109,42 +110,35 @@ void LevelStripChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawPixmap(0, 0, m_grid);
     const QRect plot = plotArea();
-
-    // Filled below each report's peak; the colour says the zone by its height.
-    QLinearGradient zones(0, yOf(0, plot), 0, yOf(MeterScale::kFloorDbfs, plot));
-    const double permitted = m_alignment + MeterScale::kPermittedAboveAlignmentDb;
-    const double atPermitted = permitted / MeterScale::kFloorDbfs;
-    const double atAlignment = m_alignment / MeterScale::kFloorDbfs;
-    zones.setColorAt(0, zoneColour(LevelZone::AbovePermittedMaximum, true, true));
-    zones.setColorAt(atPermitted, zoneColour(LevelZone::AbovePermittedMaximum, true, true));
-    zones.setColorAt(atPermitted + 1e-6, zoneColour(LevelZone::AboveAlignment, true, true));
-    zones.setColorAt(atAlignment, zoneColour(LevelZone::AboveAlignment, true, true));
-    zones.setColorAt(atAlignment + 1e-6, zoneColour(LevelZone::Normal, true, true));
-    zones.setColorAt(1, zoneColour(LevelZone::Normal, true, true));
     p.setPen(Qt::NoPen);
-    p.setBrush(zones);
     p.setClipRect(plot.adjusted(1, 1, -1, -1));
 
+    // The zones from the top down, each filled in its own colour below the peaks: three solid
+    // fills cost less than one gradient.
+    const double permitted = m_alignment + MeterScale::kPermittedAboveAlignmentDb;
+    const struct {
+        LevelZone zone;
+        double top;
+        double bottom;
+    } zones[] = {{LevelZone::AbovePermittedMaximum, yOf(0, plot), yOf(permitted, plot)},
+                 {LevelZone::AboveAlignment, yOf(permitted, plot), yOf(m_alignment, plot)},
+                 {LevelZone::Normal, yOf(m_alignment, plot), yOf(MeterScale::kFloorDbfs, plot)}};
+
     const double pixelsPerSecond = plot.width() / kSpanSeconds;
-    const double bottom = plot.bottom();
-    QPolygonF outline;
+    QPolygonF peaks;
+    QPolygonF fill;
     for (const HistorySegment& segment : m_history.segments(0)) {
-        outline.clear();
         // One step per pixel column: the highest peak that falls in it, held until the next.
+        peaks.clear();
         double columnX = NAN;
-        double columnY = bottom;
+        double columnY = 0;
         const auto flush = [&] {
-            if (std::isnan(columnX)) {
-                return;
+            if (!std::isnan(columnX)) {
+                peaks << QPointF(columnX, columnY) << QPointF(columnX + 1, columnY);
             }
-            if (outline.isEmpty()) {
-                outline << QPointF(columnX, bottom);
-            }
-            outline << QPointF(columnX, columnY) << QPointF(columnX + 1, columnY);
         };
         for (const HistoryPoint& point : segment) {
-            const double x =
-                std::floor(plot.right() - (m_now - point.time) * pixelsPerSecond);
+            const double x = std::floor(plot.right() - (m_now - point.time) * pixelsPerSecond);
             if (x < plot.left() - 1) {
                 continue;
             }
@@ -158,10 +152,24 @@ void LevelStripChart::paintEvent(QPaintEvent*) {
             }
         }
         flush();
-        if (outline.size() > 1) {
-            outline << QPointF(outline.back().x(), bottom);
-            p.drawPolygon(outline);
+        if (peaks.isEmpty()) {
+            continue;
         }
+        for (const auto& zone : zones) {
+            fill.clear();
+            fill << QPointF(peaks.front().x(), zone.bottom);
+            for (const QPointF& peak : peaks) {
+                fill << QPointF(peak.x(), std::clamp(peak.y(), zone.top, zone.bottom));
+            }
+            fill << QPointF(peaks.back().x(), zone.bottom);
+            p.setBrush(zoneColour(zone.zone, true, true));
+            p.drawPolygon(fill);
+        }
+    }
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DashLine));
+    for (const double level : {m_alignment, permitted}) {
+        const int y = static_cast<int>(std::lround(yOf(level, plot)));
+        p.drawLine(plot.left(), y, plot.right(), y);
     }
 }
 

@@ -21,8 +21,10 @@ namespace kestrova {
 
 namespace {
 
-constexpr int kRefreshMs = 40;            // 25 pictures a second: a fall looks smooth
-constexpr double kChartRefreshSeconds = 0.25; // the chart moves a pixel or two at a time
+constexpr int kRefreshMs = 50; // 20 pictures a second, as many as reports: a fall looks smooth
+// Numbers that change faster than this cannot be read; the chart moves a few pixels at a time.
+constexpr double kReadoutRefreshSeconds = 0.2;
+constexpr double kChartRefreshSeconds = 0.5;
 const QString kAlignmentKey = QStringLiteral("Level Alignment");
 
 struct AlignmentChoice {
@@ -52,6 +54,18 @@ QString zoneText(double bar, double alignment) {
         break;
     }
     return QStringLiteral("Above permitted maximum");
+}
+
+// A label whose text changes many times a second keeps one size for its longest text: a change
+// of text then repaints the label alone instead of laying out the whole window again.
+void fixSize(QLabel* label, const QStringList& longestTexts) {
+    const QFontMetrics fm(label->font());
+    int width = 0;
+    for (const QString& text : longestTexts) {
+        width = std::max(width, fm.horizontalAdvance(text));
+    }
+    const int frame = 2 * label->frameWidth() + 2 * label->margin();
+    label->setFixedSize(width + frame + fm.averageCharWidth(), fm.height() + frame + 2);
 }
 
 template <typename T> T* named(T* widget, const char* name) {
@@ -84,6 +98,8 @@ LevelWindow::LevelWindow(Session& session, UserSettings& settings, QWidget* pare
     m_lblLevelElement->setFont(bold);
     m_lblLevelState = named(new QLabel(QStringLiteral("No data"), this), "lblLevelState");
     m_lblLevelState->setFont(bold);
+    fixSize(m_lblLevelState, {QStringLiteral("No data"), QStringLiteral("Receiving")});
+    m_lblLevelState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(m_lblLevelElement, 1);
     top->addWidget(m_lblLevelState);
     layout->addLayout(top);
@@ -98,13 +114,12 @@ LevelWindow::LevelWindow(Session& session, UserSettings& settings, QWidget* pare
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSizeF(font().pointSizeF() * 1.3);
     digits.setBold(true);
-    const int readoutWidth = QFontMetrics(digits).horizontalAdvance(QStringLiteral("-100.0dBFS"));
     auto* readouts = new QGridLayout;
     const auto readout = [&](const char* name, const QString& caption, int column,
                              const QString& tip) {
         auto* label = named(new QLabel(QStringLiteral("-oodBFS"), this), name);
         label->setFont(digits);
-        label->setMinimumWidth(readoutWidth);
+        fixSize(label, {QStringLiteral("-100.0dBFS")});
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setToolTip(tip);
         auto* title = new QLabel(caption, this);
@@ -125,8 +140,8 @@ LevelWindow::LevelWindow(Session& session, UserSettings& settings, QWidget* pare
     m_lblLevelOver->setFont(digits);
     m_lblLevelOver->setAlignment(Qt::AlignCenter);
     m_lblLevelOver->setFrameShape(QFrame::Box);
-    m_lblLevelOver->setMinimumWidth(QFontMetrics(digits).horizontalAdvance(QStringLiteral("OVER")) +
-                                    16);
+    m_lblLevelOver->setMargin(4);
+    fixSize(m_lblLevelOver, {QStringLiteral("OVER")});
     m_lblLevelOver->setAutoFillBackground(true);
     m_lblLevelOver->setToolTip(
         QStringLiteral("A peak reached -0.1 dBFS or above since the last reset"));
@@ -134,6 +149,8 @@ LevelWindow::LevelWindow(Session& session, UserSettings& settings, QWidget* pare
     readouts->addWidget(m_lblLevelOver, 1, 3);
     m_lblLevelZone = named(new QLabel(QStringLiteral("-"), this), "lblLevelZone");
     m_lblLevelZone->setFont(bold);
+    fixSize(m_lblLevelZone,
+            {QStringLiteral("Above permitted maximum"), QStringLiteral("Below the scale")});
     readouts->addWidget(new QLabel(QStringLiteral("Zone"), this), 0, 4);
     readouts->addWidget(m_lblLevelZone, 1, 4);
     readouts->setColumnStretch(5, 1);
@@ -167,8 +184,9 @@ LevelWindow::LevelWindow(Session& session, UserSettings& settings, QWidget* pare
     connect(&session, &Session::roleChanged, this, &LevelWindow::showElement);
 
     const double stored = settings.value(kAlignmentKey, QString()).toDouble();
-    const auto chosen = std::find_if(std::begin(kAlignments), std::end(kAlignments),
-                                     [stored](const AlignmentChoice& c) { return c.dbfs == stored; });
+    const auto chosen =
+        std::find_if(std::begin(kAlignments), std::end(kAlignments),
+                     [stored](const AlignmentChoice& c) { return c.dbfs == stored; });
     const int index =
         chosen == std::end(kAlignments) ? 0 : static_cast<int>(chosen - std::begin(kAlignments));
     m_cmbLevelAlignment->setCurrentIndex(index);
@@ -224,12 +242,14 @@ void LevelWindow::showElement() {
         m_meter.clear();
         m_history = ReadingHistory(1, LevelStripChart::kSpanSeconds);
         m_lastReportAt.reset();
+        m_readoutsShownAt = -1;
         refresh();
     }
 }
 
 void LevelWindow::resetReadings() {
     m_meter.reset(now());
+    m_readoutsShownAt = -1;
     refresh();
 }
 
@@ -241,6 +261,7 @@ void LevelWindow::chooseAlignment(int index) {
     m_lblLevelPermitted->setText(
         QStringLiteral("Permitted maximum: %1 dBFS")
             .arg(numberText(m_alignment + MeterScale::kPermittedAboveAlignmentDb)));
+    m_readoutsShownAt = -1;
     refresh();
 }
 
@@ -261,20 +282,27 @@ void LevelWindow::refresh() {
     const double bar = m_meter.bar(t);
     const double held = m_meter.held(t);
     m_picLevelMeter->setLevels(bar, held, live);
-    setTextIfChanged(m_lblLevelState, live ? QStringLiteral("Receiving") : QStringLiteral("No data"));
-    setTextIfChanged(m_lblLevelPeak, levelText(bar));
-    setTextIfChanged(m_lblLevelHeld, levelText(held));
-    setTextIfChanged(m_lblLevelMaximum, levelText(m_meter.maximum().value_or(kNoLevelDbfs)));
-    setTextIfChanged(m_lblLevelZone, live ? zoneText(bar, m_alignment) : QStringLiteral("-"));
+    setTextIfChanged(m_lblLevelState,
+                     live ? QStringLiteral("Receiving") : QStringLiteral("No data"));
     for (QLabel* readout : {m_lblLevelPeak, m_lblLevelHeld, m_lblLevelMaximum}) {
         readout->setEnabled(live);
     }
+    const bool readoutsDue = t - m_readoutsShownAt >= kReadoutRefreshSeconds ||
+                             t < m_readoutsShownAt || live != m_readoutsLive;
+    if (readoutsDue) {
+        m_readoutsShownAt = t;
+        m_readoutsLive = live;
+        setTextIfChanged(m_lblLevelPeak, levelText(bar));
+        setTextIfChanged(m_lblLevelHeld, levelText(held));
+        setTextIfChanged(m_lblLevelZone, live ? zoneText(bar, m_alignment) : QStringLiteral("-"));
+    }
+    setTextIfChanged(m_lblLevelMaximum, levelText(m_meter.maximum().value_or(kNoLevelDbfs)));
     const bool over = m_meter.over();
     if (m_lblLevelOver->text().isEmpty() == over) {
         m_lblLevelOver->setText(over ? QStringLiteral("OVER") : QString());
         QPalette palette = m_lblLevelOver->palette();
-        palette.setColor(QPalette::Window, over ? QColor(220, 30, 20)
-                                                : this->palette().color(QPalette::Window));
+        palette.setColor(QPalette::Window,
+                         over ? QColor(220, 30, 20) : this->palette().color(QPalette::Window));
         palette.setColor(QPalette::WindowText, over ? QColor(255, 255, 255)
                                                     : this->palette().color(QPalette::WindowText));
         m_lblLevelOver->setPalette(palette);

@@ -57,6 +57,8 @@ private:
     QTimer m_refresh;
     double m_alignment = MeterScale::kDefaultAlignmentDbfs;
     double m_chartShownAt = -1;
+    double m_readoutsShownAt = -1;
+    bool m_readoutsLive = false;
     std::optional<double> m_lastReportAt;
     QString m_shownMac;
 

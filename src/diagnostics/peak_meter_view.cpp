@@ -1,5 +1,6 @@
 #include "diagnostics/peak_meter_view.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -50,6 +51,8 @@ QColor zoneColour(LevelZone zone, bool lit, bool live) {
 
 PeakMeterView::PeakMeterView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The scale's picture covers the whole widget: nothing below needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 QSize PeakMeterView::sizeHint() const {
@@ -59,18 +62,23 @@ QSize PeakMeterView::sizeHint() const {
 QSize PeakMeterView::minimumSizeHint() const {
     const QFontMetrics fm = fontMetrics();
     // Eleven numbers side by side with room between them; labels above, bar, marks, numbers.
-    const int width = 11 * (fm.horizontalAdvance(QStringLiteral("-60")) + fm.averageCharWidth() * 2);
+    const int width =
+        11 * (fm.horizontalAdvance(QStringLiteral("-60")) + fm.averageCharWidth() * 2);
     return {width, fm.height() * 2 + std::max(20, fm.height() * 3 / 2) + kTick + 8};
 }
 
-PeakMeterView::Geometry PeakMeterView::geometry() const {
-    const QFontMetrics fm = fontMetrics();
-    const int margin = fm.horizontalAdvance(QStringLiteral("-60")) / 2 + 4;
-    return {margin, width() - margin - 1, fm.height() + 4, std::max(20, fm.height() * 3 / 2)};
+const PeakMeterView::Geometry& PeakMeterView::geometry() const {
+    if (!m_geometry) {
+        const QFontMetrics fm = fontMetrics();
+        const int margin = fm.horizontalAdvance(QStringLiteral("-60")) / 2 + 4;
+        m_geometry = Geometry{margin, width() - margin - 1, fm.height() + 4,
+                              std::max(20, fm.height() * 3 / 2)};
+    }
+    return *m_geometry;
 }
 
 int PeakMeterView::xOf(double dbfs) const {
-    const Geometry g = geometry();
+    const Geometry& g = geometry();
     const double clamped = std::clamp(dbfs, MeterScale::kFloorDbfs, 0.0);
     return g.left + static_cast<int>(std::lround((clamped - MeterScale::kFloorDbfs) /
                                                  -MeterScale::kFloorDbfs * (g.right - g.left)));
@@ -93,15 +101,41 @@ void PeakMeterView::setLevels(double barDbfs, double heldDbfs, bool live) {
     if (live != m_live) {
         m_live = live;
         m_scale = QPixmap();
-    } else if (barX == m_barX && heldX == m_heldX) {
+        m_barX = barX;
+        m_heldX = heldX;
+        update();
         return;
     }
+    if (barX == m_barX && heldX == m_heldX) {
+        return;
+    }
+    // Only the stretch of the bar between the old and the new ends, and the hold mark's old
+    // and new places, are painted again.
+    const Geometry& g = geometry();
+    const auto span = [&](int from, int to) {
+        if (from == to) {
+            return;
+        }
+        const int left = std::min(from < 0 ? g.left : from, to < 0 ? g.left : to) - 3;
+        const int right = std::max(from, to) + 3;
+        update(QRect(left, g.barTop, right - left + 1, g.barHeight));
+    };
+    span(m_barX, barX);
+    span(m_heldX, heldX);
     m_barX = barX;
     m_heldX = heldX;
-    update();
+}
+
+void PeakMeterView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        m_geometry.reset();
+        m_scale = QPixmap();
+    }
+    QWidget::changeEvent(event);
 }
 
 void PeakMeterView::resizeEvent(QResizeEvent* event) {
+    m_geometry.reset();
     m_scale = QPixmap();
     m_barX = m_bar > MeterScale::kFloorDbfs ? xOf(m_bar) : -1;
     m_heldX = m_held > MeterScale::kFloorDbfs ? xOf(m_held) : -1;
@@ -112,12 +146,12 @@ void PeakMeterView::drawScale() {
     const qreal ratio = devicePixelRatioF();
     m_scale = QPixmap(size() * ratio);
     m_scale.setDevicePixelRatio(ratio);
-    m_scale.fill(Qt::transparent);
+    m_scale.fill(palette().color(QPalette::Window));
     QPainter p(&m_scale);
-    const Geometry g = geometry();
+    const Geometry& g = geometry();
     const QFontMetrics fm = fontMetrics();
-    const QColor text = palette().color(m_live ? QPalette::Active : QPalette::Disabled,
-                                        QPalette::WindowText);
+    const QColor text =
+        palette().color(m_live ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
 
     // Unlit zones, the zone beyond the permitted maximum hatched so it reads without colour.
     for (const ZoneSpan& span : zoneSpans(m_alignment)) {
@@ -140,14 +174,13 @@ void PeakMeterView::drawScale() {
         p.drawLine(x, tickTop, x, tickTop + kTick);
         const QString number = scaleNumber(db);
         const int w = fm.horizontalAdvance(number);
-        p.drawText(QRect(x - w, tickTop + kTick + 1, 2 * w, fm.height()), Qt::AlignHCenter,
-                   number);
+        p.drawText(QRect(x - w, tickTop + kTick + 1, 2 * w, fm.height()), Qt::AlignHCenter, number);
     }
 
     // The alignment level and the permitted maximum: a triangle pointing at the bar and its name.
     const auto levelMark = [&](double dbfs, const QString& name) {
         const int x = xOf(dbfs);
-        const int half = std::max(3, fm.height() / 4);
+        const int half = std::max(4, fm.height() / 3);
         QPainterPath triangle;
         triangle.moveTo(x - half, g.barTop - half - 2);
         triangle.lineTo(x + half, g.barTop - half - 2);
@@ -169,7 +202,7 @@ void PeakMeterView::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawPixmap(0, 0, m_scale);
-    const Geometry g = geometry();
+    const Geometry& g = geometry();
     if (m_barX >= 0) {
         for (const ZoneSpan& span : zoneSpans(m_alignment)) {
             const int from = xOf(span.low);

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <optional>
+
 namespace kestrova {
 
 // The colour of a zone of the level meter, bright where the level reaches, dim elsewhere; grey
@@ -32,12 +34,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Geometry {
         int left, right, barTop, barHeight;
     };
-    Geometry geometry() const;
+    // Worked out once per size and font: measuring text at every level change would cost more
+    // than the rest of the meter.
+    const Geometry& geometry() const;
     // The x of a level on the scale (clamped to the scale's ends).
     int xOf(double dbfs) const;
     void drawScale();
@@ -49,6 +54,7 @@ private:
     int m_barX = -1;
     int m_heldX = -1;
     QPixmap m_scale; // everything but the lit bar and the hold mark
+    mutable std::optional<Geometry> m_geometry;
 };
 
 } // namespace kestrova

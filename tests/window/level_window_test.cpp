@@ -32,8 +32,8 @@ constexpr int kFallMs = 4000; // a readout that follows a fall of up to 40 dB, w
 QByteArray report(std::optional<double> dbfs) {
     QByteArray data(1500, '\0');
     if (dbfs) {
-        const auto peak =
-            static_cast<quint32>(std::min(8388607.0, std::round(8388608.0 * std::pow(10.0, *dbfs / 20))));
+        const auto peak = static_cast<quint32>(
+            std::min(8388607.0, std::round(8388608.0 * std::pow(10.0, *dbfs / 20))));
         data[30] = static_cast<char>(peak >> 16);
         data[31] = static_cast<char>((peak >> 8) & 0xFF);
         data[32] = static_cast<char>(peak & 0xFF);
@@ -142,7 +142,8 @@ void LevelWindowTest::openingStartsMonitoringAsTheToolbarDoes() {
     QVERIFY(!m_element->take(200).isEmpty());
 
     c.toolbarButton[7]->trigger();
-    QVERIFY(label("lblLevelMonitoring")->text().startsWith(QLatin1String("Audio monitoring is off")));
+    QVERIFY(
+        label("lblLevelMonitoring")->text().startsWith(QLatin1String("Audio monitoring is off")));
     m_element->take(0);
     QVERIFY2(m_element->take(300).isEmpty(), "the window requests nothing itself");
 
@@ -228,7 +229,8 @@ void LevelWindowTest::anotherSelectionStartsTheReadingsAgain() {
     QCOMPARE(label("lblLevelElement")->text(), QStringLiteral("No encoder is selected"));
     QTRY_COMPARE(label("lblLevelMaximum")->text(), QStringLiteral("-oodBFS"));
     QCOMPARE(label("lblLevelOver")->text(), QString());
-    QVERIFY(label("lblLevelMonitoring")->text().startsWith(QLatin1String("Audio monitoring is off")));
+    QVERIFY(
+        label("lblLevelMonitoring")->text().startsWith(QLatin1String("Audio monitoring is off")));
     // A report that arrives while monitoring is off is not shown, here as on the bar.
     m_ew->w().diagnostics().levelMonitor().processLevelReport(report(-6.0));
     QTest::qWait(100);
@@ -251,8 +253,9 @@ void LevelWindowTest::alignmentIsKeptAndMovesTheZones() {
 }
 
 // Renders the window after a loud passage, with the level now at the alignment, to
-// <temp>/level-window-<scale>x.png for a person to look at (run with QT_SCALE_FACTOR=1.5 for the
-// larger one); checks only that the picture exists.
+// <temp>/level-window-<scale>x.png, and once the reports stopped to
+// <temp>/level-window-no-data-<scale>x.png, for a person to look at (run with
+// QT_SCALE_FACTOR=1.5 for the larger ones); checks only that the pictures exist.
 void LevelWindowTest::screenshot() {
     LevelWindow* window = open();
     QVERIFY(window);
@@ -262,12 +265,18 @@ void LevelWindowTest::screenshot() {
         QTest::qWait(400);
     }
     QTest::qWait(300);
-    const QString path = QDir::tempPath() + QStringLiteral("/level-window-%1x.png")
-                                                .arg(window->devicePixelRatioF());
-    const QPixmap picture = window->grab();
-    QVERIFY(!picture.isNull());
-    QVERIFY(picture.save(path));
-    qInfo("picture: %s", qPrintable(path));
+    const auto save = [window](const char* name) {
+        const QString path = QDir::tempPath() + QStringLiteral("/level-window-%1%2x.png")
+                                                    .arg(QLatin1String(name))
+                                                    .arg(window->devicePixelRatioF());
+        const QPixmap picture = window->grab();
+        qInfo("picture: %s", qPrintable(path));
+        return !picture.isNull() && picture.save(path);
+    };
+    QVERIFY(save(""));
+    feed(std::nullopt); // and then the reports stop: greyed, "No data"
+    QTRY_COMPARE(label("lblLevelState")->text(), QStringLiteral("No data"));
+    QVERIFY(save("no-data-"));
 }
 
 QTEST_MAIN(LevelWindowTest)

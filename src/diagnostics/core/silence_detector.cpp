@@ -15,8 +15,8 @@ AudioPresence SilenceDetector::report(double peakDbfs, double now) {
     if (!m_quietSince) {
         m_quietSince = now;
     }
-    m_state = now - *m_quietSince >= m_rule.holdSeconds ? AudioPresence::Silent
-                                                        : AudioPresence::Quiet;
+    m_state =
+        now - *m_quietSince >= m_rule.holdSeconds ? AudioPresence::Silent : AudioPresence::Quiet;
     return m_state;
 }
 
