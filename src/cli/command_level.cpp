@@ -163,10 +163,9 @@ int runLevel(const QStringList& arguments) {
         }
         const bool csv = *format == Format::Csv;
         readings.append({{QStringLiteral("seconds"), std::round(at * 1000) / 1000},
-                         {QStringLiteral("dbfs"),
-                          !reading.dbfs ? QVariant::fromValue(nullptr)
-                          : csv         ? QVariant(dbfsText(reading.dbfs))
-                                        : QVariant(*reading.dbfs + 0.0)}});
+                         {QStringLiteral("dbfs"), !reading.dbfs ? QVariant::fromValue(nullptr)
+                                                  : csv         ? QVariant(dbfsText(reading.dbfs))
+                                                                : QVariant(*reading.dbfs + 0.0)}});
         if (readings.size() > kKeptReadings) {
             readings.removeFirst();
         }

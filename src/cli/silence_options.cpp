@@ -25,9 +25,8 @@ std::optional<double> silenceThreshold(const QCommandLineParser& parser, const Q
     bool ok = false;
     const double value = parser.value(kName).toDouble(&ok);
     if (!ok || !std::isfinite(value) || value < kLowest || value > 0) {
-        reportError(command, QStringLiteral("--%1 needs a level from %2 to 0 dBFS")
-                                 .arg(kName)
-                                 .arg(kLowest));
+        reportError(command,
+                    QStringLiteral("--%1 needs a level from %2 to 0 dBFS").arg(kName).arg(kLowest));
         return std::nullopt;
     }
     return value;

@@ -390,14 +390,17 @@ private Q_SLOTS:
         QTest::newRow("one quiet report suffices with no hold")
             << "-55" << QString() << QStringList{"--silence-seconds", "0"} << 0 << 0.0 << 1.5;
         QTest::newRow("goes silent meanwhile")
-            << "-6" << "off" << QStringList{"--silence-seconds", "1", "--seconds", "20"} << 0
-            << 2.0 << 5.0;
+            << "-6"
+            << "off" << QStringList{"--silence-seconds", "1", "--seconds", "20"} << 0 << 2.0 << 5.0;
         QTest::newRow("audio throughout")
             << "-6" << QString() << QStringList{"--seconds", "1.5"} << 3 << 1.5 << 3.5;
         QTest::newRow("quiet, but above a lower threshold")
-            << "-55" << QString()
-            << QStringList{"--silence-threshold-dbfs", "-60", "--silence-seconds", "0",
-                           "--seconds", "1"}
+            << "-55" << QString() << QStringList{"--silence-threshold-dbfs",
+                                                 "-60",
+                                                 "--silence-seconds",
+                                                 "0",
+                                                 "--seconds",
+                                                 "1"}
             << 3 << 1.0 << 3.0;
     }
 
@@ -441,9 +444,9 @@ private Q_SLOTS:
         const auto restore =
             qScopeGuard([&] { control(m_bed->encoderIp(), QStringLiteral("SET silent=0")); });
         control(m_bed->encoderIp(), QStringLiteral("SET silent=1"));
-        const Run run = cli({QStringLiteral("level"), QStringLiteral("STUDIO"),
-                             QStringLiteral("--until-silent"), QStringLiteral("--db"),
-                             test->databasePath()});
+        const Run run =
+            cli({QStringLiteral("level"), QStringLiteral("STUDIO"),
+                 QStringLiteral("--until-silent"), QStringLiteral("--db"), test->databasePath()});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QLatin1String("no level report")), qPrintable(run.err));
     }

@@ -219,8 +219,11 @@ private Q_SLOTS:
             const char* peak; // the sample's text
             double silent;
         };
-        const Step steps[] = {{"-6", "-6", 0}, {"off", "-Inf", 1}, {"-55", "-55", 1},
-                              {"-49.9", "-49.9", 0}, {"-6", "-6", 0}};
+        const Step steps[] = {{"-6", "-6", 0},
+                              {"off", "-Inf", 1},
+                              {"-55", "-55", 1},
+                              {"-49.9", "-49.9", 0},
+                              {"-6", "-6", 0}};
         for (const Step& step : steps) {
             QCOMPARE(control(m_bed->encoderIp(),
                              QStringLiteral("SET tone-dbfs=") + QLatin1String(step.tone)),
@@ -229,9 +232,9 @@ private Q_SLOTS:
             const HttpReply reply =
                 httpGet(kExporterPort, QStringLiteral("/metrics"), timeoutHeader(3));
             QCOMPARE(reply.status, 200);
-            QVERIFY2(reply.body.contains((peak + QLatin1Char(' ') + QLatin1String(step.peak) +
-                                          QLatin1Char('\n'))
-                                             .toUtf8()),
+            QVERIFY2(reply.body.contains(
+                         (peak + QLatin1Char(' ') + QLatin1String(step.peak) + QLatin1Char('\n'))
+                             .toUtf8()),
                      qPrintable(step.tone));
             QCOMPARE(sample(reply.body, silent), step.silent);
             QCOMPARE(receivedBy(m_bed->encoderIp()).value(QStringLiteral("vol")),
@@ -241,7 +244,8 @@ private Q_SLOTS:
         control(m_bed->encoderIp(), QStringLiteral("SET silent=1"));
         QElapsedTimer clock;
         clock.start();
-        const HttpReply muted = httpGet(kExporterPort, QStringLiteral("/metrics"), timeoutHeader(2));
+        const HttpReply muted =
+            httpGet(kExporterPort, QStringLiteral("/metrics"), timeoutHeader(2));
         QVERIFY2(clock.elapsed() < 2000, "the scrape keeps its deadline");
         QVERIFY(!muted.body.contains("kestrova_audio_peak_dbfs"));
         QVERIFY(!muted.body.contains("kestrova_audio_silent"));
@@ -264,9 +268,10 @@ private Q_SLOTS:
                           : QStringList{QStringLiteral("--silence-threshold-dbfs"), threshold});
         control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=-20"));
         const HttpReply reply = httpGet(kExporterPort, QStringLiteral("/metrics"));
-        QCOMPARE(sample(reply.body, QStringLiteral("kestrova_audio_silent{mac=\"%1\"}")
-                                        .arg(m_bed->elementMacs[0])),
-                 silent);
+        QCOMPARE(
+            sample(reply.body,
+                   QStringLiteral("kestrova_audio_silent{mac=\"%1\"}").arg(m_bed->elementMacs[0])),
+            silent);
     }
 
     void scrapeShowsEveryElementAsItAnswered() {
@@ -448,12 +453,13 @@ private Q_SLOTS:
 
     void badSilenceThresholdIsAUsageError() {
         for (const char* value : {"loud", "3", "-250", "nan"}) {
-            const Run run = cli({QStringLiteral("export"), QStringLiteral("--listen"),
-                                 QStringLiteral("127.0.0.1:9979"),
-                                 QStringLiteral("--silence-threshold-dbfs"), QLatin1String(value),
-                                 QStringLiteral("--db"), database()});
+            const Run run =
+                cli({QStringLiteral("export"), QStringLiteral("--listen"),
+                     QStringLiteral("127.0.0.1:9979"), QStringLiteral("--silence-threshold-dbfs"),
+                     QLatin1String(value), QStringLiteral("--db"), database()});
             QCOMPARE(run.status, 2);
-            QVERIFY2(run.err.contains(QLatin1String("--silence-threshold-dbfs")), qPrintable(run.err));
+            QVERIFY2(run.err.contains(QLatin1String("--silence-threshold-dbfs")),
+                     qPrintable(run.err));
         }
     }
 

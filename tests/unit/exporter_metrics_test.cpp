@@ -167,7 +167,7 @@ TEST_F(ElementMetricsTest, AnEncodersLevelReportGivesItsPeakAndWhetherItIsSilent
     struct Case {
         std::optional<double> peak; // the report's reading; nullopt: no report came
         double threshold;
-        const char* peakText;       // nullptr: no audio samples at all
+        const char* peakText; // nullptr: no audio samples at all
         const char* silent;
     };
     const Case cases[] = {

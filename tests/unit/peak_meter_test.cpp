@@ -76,15 +76,16 @@ TEST_P(ToneBurstTest, RiseFallHoldAndReadoutsWithinTheTolerances) {
     EXPECT_EQ(r.barLater, kNoLevelDbfs) << "past the bottom of the scale";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bursts, ToneBurstTest,
-    ::testing::Values(Burst{"full_scale_half_a_second", 0.0, 0.5},
-                      Burst{"over_threshold_one_report", -0.1, 0.0},
-                      Burst{"just_below_over_one_second", -0.2, 1.0},
-                      Burst{"alignment_two_seconds", -18.0, 2.0},
-                      Burst{"permitted_maximum_a_tenth", -9.0, 0.1},
-                      Burst{"quiet_one_report", -40.0, 0.0}),
-    [](const ::testing::TestParamInfo<Burst>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bursts, ToneBurstTest,
+                         ::testing::Values(Burst{"full_scale_half_a_second", 0.0, 0.5},
+                                           Burst{"over_threshold_one_report", -0.1, 0.0},
+                                           Burst{"just_below_over_one_second", -0.2, 1.0},
+                                           Burst{"alignment_two_seconds", -18.0, 2.0},
+                                           Burst{"permitted_maximum_a_tenth", -9.0, 0.1},
+                                           Burst{"quiet_one_report", -40.0, 0.0}),
+                         [](const ::testing::TestParamInfo<Burst>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(PeakMeterTest, WhenTheReportsStopTheLevelStandsUntilTheDataIsOldThenFalls) {
     PeakMeter meter;
@@ -173,10 +174,14 @@ TEST(LevelZoneTest, ZonesFollowTheAlignment) {
         LevelZone zone;
     };
     const std::vector<Case> cases = {
-        {-18.0, -18, LevelZone::Normal},           {-17.9, -18, LevelZone::AboveAlignment},
-        {-9.0, -18, LevelZone::AboveAlignment},    {-8.9, -18, LevelZone::AbovePermittedMaximum},
-        {-19.0, -20, LevelZone::AboveAlignment},   {-11.0, -20, LevelZone::AboveAlignment},
-        {-10.9, -20, LevelZone::AbovePermittedMaximum}, {kNoLevelDbfs, -18, LevelZone::Normal},
+        {-18.0, -18, LevelZone::Normal},
+        {-17.9, -18, LevelZone::AboveAlignment},
+        {-9.0, -18, LevelZone::AboveAlignment},
+        {-8.9, -18, LevelZone::AbovePermittedMaximum},
+        {-19.0, -20, LevelZone::AboveAlignment},
+        {-11.0, -20, LevelZone::AboveAlignment},
+        {-10.9, -20, LevelZone::AbovePermittedMaximum},
+        {kNoLevelDbfs, -18, LevelZone::Normal},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(levelZone(c.dbfs, c.alignment), c.zone) << c.dbfs << " against " << c.alignment;
@@ -228,8 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, -50, kSound}, {1, -50.1, kSilent}, {2, -50, kSound}}},
         SilenceCase{"a_loud_report_starts_the_time_again",
                     {-50, 10},
-                    {{0, -70, kQuiet}, {8, -70, kQuiet}, {9, -10, kSound}, {18, -70, kQuiet},
-                     {27, -70, kQuiet}, {28, -70, kSilent}}},
+                    {{0, -70, kQuiet},
+                     {8, -70, kQuiet},
+                     {9, -10, kSound},
+                     {18, -70, kQuiet},
+                     {27, -70, kQuiet},
+                     {28, -70, kSilent}}},
         // Measured over the reports received: a gap does not end a quiet run, nor makes one.
         SilenceCase{"a_gap_in_the_reports",
                     {-50, 10},
