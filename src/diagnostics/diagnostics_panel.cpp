@@ -6,6 +6,7 @@
 #include "diagnostics/level_bar.h"
 #include "diagnostics/level_monitor.h"
 #include "diagnostics/level_window.h"
+#include "diagnostics/peak_meter_view.h"
 #include "diagnostics/ping_button.h"
 #include "diagnostics/statistics_window.h"
 #include "platform/notices.h"
@@ -13,16 +14,45 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 
 namespace kestrova {
 
 namespace {
 
 const QColor kRestingPing(255, 255, 192);
+
+// The level meter button's picture: bars rising through the meter's zone colours, drawn at two
+// sizes so that it stays sharp on a scaled screen.
+QIcon levelMeterIcon() {
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        QPixmap picture(side, side);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.scale(side / 16.0, side / 16.0);
+        const struct {
+            int x, top;
+            LevelZone zone;
+        } bars[] = {{1, 10, LevelZone::Normal},
+                    {5, 7, LevelZone::Normal},
+                    {9, 4, LevelZone::AboveAlignment},
+                    {13, 1, LevelZone::AbovePermittedMaximum}};
+        for (const auto& bar : bars) {
+            p.fillRect(QRectF(bar.x, bar.top, 3, 15 - bar.top), zoneColour(bar.zone, true, true));
+        }
+        p.fillRect(QRectF(0, 15, 16, 1), QColor(60, 60, 60));
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
 
 template <typename T> T* named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -54,7 +84,13 @@ DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
     c.VUMeter->setEnabled(false);
     c.lblVolume = named(new QLabel(QStringLiteral("-oodBFS"), this), "lblVolume");
     c.lblVolume->setMinimumWidth(70);
-    c.cmdLevelWindow = named(new QPushButton(QStringLiteral("Meter..."), this), "cmdLevelWindow");
+    // A picture button beside the bar: a caption would widen the row beyond a laptop screen.
+    c.cmdLevelWindow = named(new QToolButton(this), "cmdLevelWindow");
+    c.cmdLevelWindow->setIcon(levelMeterIcon());
+    c.cmdLevelWindow->setText(QStringLiteral("Level meter"));
+    c.cmdLevelWindow->setAccessibleName(QStringLiteral("Level meter"));
+    c.cmdLevelWindow->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    c.cmdLevelWindow->setFocusPolicy(Qt::StrongFocus);
     c.cmdLevelWindow->setToolTip(QStringLiteral("Open the level meter"));
     c.cmdLevelWindow->setEnabled(false);
     c.chkGetVolume = named(new QCheckBox(QStringLiteral("?"), this), "chkGetVolume");
@@ -81,7 +117,7 @@ DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
     m_levelMonitor =
         std::make_unique<LevelMonitor>(c, endpoint, [this] { Q_EMIT monitoringEnded(); });
     connect(c.cmdGetStats, &QPushButton::clicked, this, &DiagnosticsPanel::openStatistics);
-    connect(c.cmdLevelWindow, &QPushButton::clicked, this, &DiagnosticsPanel::openLevelWindow);
+    connect(c.cmdLevelWindow, &QToolButton::clicked, this, &DiagnosticsPanel::openLevelWindow);
     connect(&session, &Session::roleChanged, c.cmdLevelWindow,
             [button = c.cmdLevelWindow](Role role) { button->setEnabled(role == Role::Encoder); });
 }
