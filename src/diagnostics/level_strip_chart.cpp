@@ -58,10 +58,7 @@ double LevelStripChart::yOf(double dbfs, const QRect& plot) const {
 }
 
 void LevelStripChart::drawGrid() {
-    const qreal ratio = devicePixelRatioF();
-    m_grid = QPixmap(size() * ratio);
-    m_grid.setDevicePixelRatio(ratio);
-    m_grid.fill(palette().color(QPalette::Window));
+    m_grid = backgroundPicture(*this);
     QPainter p(&m_grid);
     const QRect plot = plotArea();
     const QFontMetrics fm = fontMetrics();

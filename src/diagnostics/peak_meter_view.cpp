@@ -49,6 +49,14 @@ QColor zoneColour(LevelZone zone, bool lit, bool live) {
     return lit ? QColor(235, 40, 30) : QColor(90, 20, 16);
 }
 
+QPixmap backgroundPicture(const QWidget& widget) {
+    const qreal ratio = widget.devicePixelRatioF();
+    QPixmap picture(widget.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(widget.palette().color(QPalette::Window));
+    return picture;
+}
+
 PeakMeterView::PeakMeterView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The scale's picture covers the whole widget: nothing below needs painting first.
@@ -143,10 +151,7 @@ void PeakMeterView::resizeEvent(QResizeEvent* event) {
 }
 
 void PeakMeterView::drawScale() {
-    const qreal ratio = devicePixelRatioF();
-    m_scale = QPixmap(size() * ratio);
-    m_scale.setDevicePixelRatio(ratio);
-    m_scale.fill(palette().color(QPalette::Window));
+    m_scale = backgroundPicture(*this);
     QPainter p(&m_scale);
     const Geometry& g = geometry();
     const QFontMetrics fm = fontMetrics();

@@ -13,6 +13,9 @@ namespace kestrova {
 // The colour of a zone of the level meter, bright where the level reaches, dim elsewhere; grey
 // when the meter has no data.
 QColor zoneColour(LevelZone zone, bool lit, bool live);
+// An opaque picture of the widget's size on its background, sharp on a scaled screen: what the
+// meter and the strip chart draw their unchanging parts into once.
+QPixmap backgroundPicture(const QWidget& widget);
 
 // The bar of the level meter window: a dBFS scale from -60 to 0 with a mark and a number every
 // 6 dB, the alignment level ("AL") and the permitted maximum ("PML") marked above the bar, the

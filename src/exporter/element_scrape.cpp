@@ -17,6 +17,27 @@
 
 namespace kestrova {
 
+namespace {
+
+// The readings that await a reply from the sender, taken out of `awaited` (none for a sender
+// nobody waits for).
+std::vector<std::size_t> takeAwaited(std::multimap<std::uint32_t, std::size_t>& awaited,
+                                     const QString& senderAddress) {
+    std::vector<std::size_t> taken;
+    const std::optional<std::uint32_t> sender = addressValue(senderAddress.toStdString());
+    if (!sender) {
+        return taken;
+    }
+    const auto [first, last] = awaited.equal_range(*sender);
+    for (auto it = first; it != last; ++it) {
+        taken.push_back(it->second);
+    }
+    awaited.erase(first, last);
+    return taken;
+}
+
+} // namespace
+
 ElementScrape::ElementScrape(ScrapeService& service, std::vector<ElementIdentity> elements,
                              const ScrapeBudget& budget, ScrapeService::Done done)
     : QObject(&service), m_service(service), m_budget(budget), m_done(std::move(done)) {
@@ -116,21 +137,16 @@ void ElementScrape::onLevelReport(const QByteArray& datagram, const QString& sen
     if (classifyDatagram(static_cast<std::size_t>(datagram.size())) != DatagramKind::LevelReport) {
         return;
     }
-    const std::optional<std::uint32_t> sender = addressValue(senderAddress.toStdString());
-    if (!sender) {
-        return;
-    }
-    const auto [first, last] = m_levelAwaited.equal_range(*sender);
-    if (first == last) {
+    const std::vector<std::size_t> taken = takeAwaited(m_levelAwaited, senderAddress);
+    if (taken.empty()) {
         return;
     }
     const LevelReading reading =
         processLevelReport(reinterpret_cast<const std::uint8_t*>(datagram.constData()),
                            static_cast<std::size_t>(datagram.size()));
-    for (auto it = first; it != last; ++it) {
-        m_readings[it->second].peakDbfs = reading.dbfs.value_or(kNoLevelDbfs);
+    for (const std::size_t i : taken) {
+        m_readings[i].peakDbfs = reading.dbfs.value_or(kNoLevelDbfs);
     }
-    m_levelAwaited.erase(first, last);
     if (m_levelAwaited.empty()) {
         endLevels();
     }
@@ -152,20 +168,14 @@ void ElementScrape::onReply(const QByteArray& datagram, const QString& senderAdd
     if (datagram.size() > static_cast<qsizetype>(kDiagStatsRecordLength)) {
         return;
     }
-    const std::optional<std::uint32_t> sender = addressValue(senderAddress.toStdString());
-    if (!sender) {
-        return;
-    }
-    const auto [first, last] = m_awaited.equal_range(*sender);
-    if (first == last) {
+    const std::vector<std::size_t> taken = takeAwaited(m_awaited, senderAddress);
+    if (taken.empty()) {
         return;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(datagram.constData());
-    for (auto it = first; it != last; ++it) {
-        m_readings[it->second].statistics =
-            std::vector<std::uint8_t>(bytes, bytes + datagram.size());
+    for (const std::size_t i : taken) {
+        m_readings[i].statistics = std::vector<std::uint8_t>(bytes, bytes + datagram.size());
     }
-    m_awaited.erase(first, last);
     if (m_awaited.empty()) {
         endStatistics();
     }
