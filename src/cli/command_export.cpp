@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
+#include "cli/silence_options.h"
 
 #include "exporter/core/element_reading.h"
 #include "exporter/core/listen_address.h"
@@ -58,7 +59,8 @@ bool databaseReadable(const QString& path, std::string& reason) {
 int runExport(const QStringList& arguments) {
     const CommandSpec spec{
         QStringLiteral("export"),
-        QStringLiteral("export --listen ADDR:PORT [--web.config.file PATH] [--db PATH]"),
+        QStringLiteral("export --listen ADDR:PORT [--web.config.file PATH]\n"
+                       "       [--silence-threshold-dbfs DB] [--db PATH]"),
         QStringLiteral(
             "Serves the elements of the database to Prometheus over HTTP until it is stopped:\n"
             "  /metrics                     every element, polled when the scrape comes\n"
@@ -66,11 +68,13 @@ int runExport(const QStringList& arguments) {
             "  /sd                          the elements for HTTP service discovery\n"
             "  /-/healthy, /-/ready         the exporter's own state (no authentication)\n"
             "Each scrape sends one statistics request (UDP port 2978, held only during the\n"
-            "scrape) and one ICMP echo to every element at once and answers within the\n"
-            "scrape's timeout; an element that does not answer shows as down. The database is\n"
-            "read anew at each scrape. ADDR may be empty (:9978) for every address, IPv4 and\n"
-            "IPv6; an IPv6 address goes in brackets ([::1]:9978). --web.config.file takes\n"
-            "the Prometheus exporters' web configuration file (tls_server_config,\n"
+            "scrape) and one ICMP echo to every element and one level request to every encoder\n"
+            "at once and answers within the scrape's timeout; an element that does not answer\n"
+            "shows as down. An encoder's level report gives kestrova_audio_peak_dbfs and\n"
+            "kestrova_audio_silent (1 below the silence threshold). The database is read anew\n"
+            "at each scrape. ADDR may be empty (:9978) for every address, IPv4 and IPv6; an\n"
+            "IPv6 address goes in brackets ([::1]:9978). --web.config.file takes the\n"
+            "Prometheus exporters' web configuration file (tls_server_config,\n"
             "basic_auth_users, http_server_config.headers), read again when it changes."),
         {QCommandLineOption(QStringLiteral("listen"),
                             QStringLiteral("address and port of the HTTP server"),
@@ -78,7 +82,7 @@ int runExport(const QStringList& arguments) {
          QCommandLineOption(QStringLiteral("web.config.file"),
                             QStringLiteral("TLS and basic authentication settings (YAML)"),
                             QStringLiteral("PATH")),
-         databaseOption()},
+         silenceThresholdOption(), databaseOption()},
         0,
         0};
     QCommandLineParser parser;
@@ -99,6 +103,10 @@ int runExport(const QStringList& arguments) {
         reportError(
             spec.name,
             QStringLiteral("--listen '%1': %2").arg(listenText, QString::fromStdString(problem)));
+        return BadUsage;
+    }
+    const std::optional<double> threshold = silenceThreshold(parser, spec.name);
+    if (!threshold) {
         return BadUsage;
     }
     const QString database = databasePath(parser);
@@ -126,6 +134,7 @@ int runExport(const QStringList& arguments) {
             [done = std::move(done)](const EchoOutcome& outcome) { done(outcome.status == 0); });
     };
     sources.localAddress = localAddress();
+    sources.silenceThresholdDbfs = *threshold;
     sources.udp = std::make_shared<QtUdpEndpointFactory>();
     ScrapeService service(std::move(sources));
     ExporterHttpServer server(service, webConfig.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/core/silence_detector.h"
 #include "exporter/core/element_reading.h"
 #include "exporter/core/scrape_budget.h"
 
@@ -30,8 +31,10 @@ struct ExporterSources {
         echo;
     // Whether the database can be read now; false with the reason.
     std::function<bool(std::string& reason)> databaseReadable;
-    // Local address port 2978 is bound to during a scrape.
+    // Local address port 2978 (and the level requests' port) is bound to during a scrape.
     QString localAddress;
+    // An encoder's level report below this peak is silence (kestrova_audio_silent).
+    double silenceThresholdDbfs = SilenceRule::kDefaultThresholdDbfs;
     std::shared_ptr<UdpEndpointFactory> udp;
 };
 

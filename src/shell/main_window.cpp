@@ -94,6 +94,10 @@ void MainWindow::connectPanels() {
     connect(m_properties, &PropertiesPanel::adjustRequested, m_diagnostics,
             &DiagnosticsPanel::openAdjust);
     connect(m_diagnostics, &DiagnosticsPanel::monitoringEnded, this, &MainWindow::stopMonitoring);
+    // The level meter window starts monitoring as the operator's click on the toolbar does
+    // (nothing happens while that button is disabled).
+    connect(m_diagnostics, &DiagnosticsPanel::monitoringRequested, this,
+            [this] { m_toolbarButton[6]->trigger(); });
 
     connect(m_feedback, &FeedbackProcessor::listOutdated, this, &MainWindow::Load_Config);
     connect(m_feedback, &FeedbackProcessor::configurationConfirmed, &m_properties->unsavedEdits(),

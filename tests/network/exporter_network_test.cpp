@@ -167,14 +167,15 @@ private:
     }
 
     // The exporter on 127.0.0.1:9978 of the NMS namespace, serving the test's nms.ini.
-    void startExporter() {
+    void startExporter(const QStringList& extraArguments = {}) {
         m_exporter = std::make_unique<QProcess>();
         m_exporter->setProcessEnvironment(environment());
         m_exporter->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_exporter->start(QStringLiteral(KESTROVA_CLI),
-                          {QStringLiteral("export"), QStringLiteral("--listen"),
-                           QStringLiteral("127.0.0.1:%1").arg(kExporterPort),
-                           QStringLiteral("--db"), database()});
+                          QStringList{QStringLiteral("export"), QStringLiteral("--listen"),
+                                      QStringLiteral("127.0.0.1:%1").arg(kExporterPort),
+                                      QStringLiteral("--db"), database()} +
+                              extraArguments);
         QVERIFY(m_exporter->waitForStarted());
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired()) {
@@ -342,6 +343,73 @@ private Q_SLOTS:
         for (const QString& ip : m_bed->elementIps) {
             control(ip, QStringLiteral("SET silent=0"));
         }
+        control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=-6"));
+    }
+
+    // The encoder's input goes silent (it still answers), then audio returns: the next scrape
+    // says so each time, from one level request per scrape.
+    void deadAirAndBack() {
+        const QString encoder = m_bed->elementMacs[0];
+        const QString peak = QStringLiteral("kestrova_audio_peak_dbfs{mac=\"%1\"}").arg(encoder);
+        const QString silent = QStringLiteral("kestrova_audio_silent{mac=\"%1\"}").arg(encoder);
+        struct Step {
+            const char* tone;
+            const char* peak; // the sample's text
+            double silent;
+        };
+        const Step steps[] = {{"-6", "-6", 0},
+                              {"off", "-Inf", 1},
+                              {"-55", "-55", 1},
+                              {"-49.9", "-49.9", 0},
+                              {"-6", "-6", 0}};
+        for (const Step& step : steps) {
+            QCOMPARE(control(m_bed->encoderIp(),
+                             QStringLiteral("SET tone-dbfs=") + QLatin1String(step.tone)),
+                     QStringLiteral("OK"));
+            control(m_bed->encoderIp(), QStringLiteral("RESET received"));
+            const HttpReply reply =
+                httpGet(kExporterPort, QStringLiteral("/metrics"), timeoutHeader(3));
+            QCOMPARE(reply.status, 200);
+            QVERIFY2(reply.body.contains(
+                         (peak + QLatin1Char(' ') + QLatin1String(step.peak) + QLatin1Char('\n'))
+                             .toUtf8()),
+                     qPrintable(step.tone));
+            QCOMPARE(sample(reply.body, silent), step.silent);
+            QCOMPARE(receivedBy(m_bed->encoderIp()).value(QStringLiteral("vol")),
+                     QStringLiteral("1"));
+        }
+        // No audio values for a decoder (never asked), nor for an encoder that did not answer.
+        control(m_bed->encoderIp(), QStringLiteral("SET silent=1"));
+        QElapsedTimer clock;
+        clock.start();
+        const HttpReply muted =
+            httpGet(kExporterPort, QStringLiteral("/metrics"), timeoutHeader(2));
+        QVERIFY2(clock.elapsed() < 2000, "the scrape keeps its deadline");
+        QVERIFY(!muted.body.contains("kestrova_audio_peak_dbfs"));
+        QVERIFY(!muted.body.contains("kestrova_audio_silent"));
+    }
+
+    void silenceThresholdIsTheOperators_data() {
+        QTest::addColumn<QString>("threshold");
+        QTest::addColumn<double>("silent"); // with the encoder's tone at -20 dBFS
+        QTest::newRow("default -50") << QString() << 0.0;
+        QTest::newRow("-10") << "-10" << 1.0;
+        QTest::newRow("-20: at the threshold is sound") << "-20" << 0.0;
+    }
+
+    void silenceThresholdIsTheOperators() {
+        QFETCH(QString, threshold);
+        QFETCH(double, silent);
+        stopExporter();
+        startExporter(threshold.isEmpty()
+                          ? QStringList{}
+                          : QStringList{QStringLiteral("--silence-threshold-dbfs"), threshold});
+        control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=-20"));
+        const HttpReply reply = httpGet(kExporterPort, QStringLiteral("/metrics"));
+        QCOMPARE(
+            sample(reply.body,
+                   QStringLiteral("kestrova_audio_silent{mac=\"%1\"}").arg(m_bed->elementMacs[0])),
+            silent);
     }
 
     void scrapeShowsEveryElementAsItAnswered() {
@@ -527,6 +595,18 @@ private Q_SLOTS:
         QTest::newRow("port 0") << "127.0.0.1:0" << 2 << "port must be a number";
         QTest::newRow("no address") << "nowhere:9979" << 2 << "no IPv4 address";
         QTest::newRow("port in use") << "127.0.0.1:9978" << 1 << "cannot listen on";
+    }
+
+    void badSilenceThresholdIsAUsageError() {
+        for (const char* value : {"loud", "3", "-250", "nan"}) {
+            const Run run =
+                cli({QStringLiteral("export"), QStringLiteral("--listen"),
+                     QStringLiteral("127.0.0.1:9979"), QStringLiteral("--silence-threshold-dbfs"),
+                     QLatin1String(value), QStringLiteral("--db"), database()});
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.err.contains(QLatin1String("--silence-threshold-dbfs")),
+                     qPrintable(run.err));
+        }
     }
 
     void badListenIsAUsageError() {

@@ -31,6 +31,7 @@ TEST(ScrapeBudgetTest, KeepsAMarginWithinTheScrapesTimeout) {
         EXPECT_EQ(budget.totalMs, c.totalMs) << name;
         EXPECT_EQ(budget.statisticsMs, c.statisticsMs) << name;
         EXPECT_EQ(budget.echoMs, c.echoMs) << name;
+        EXPECT_EQ(budget.levelMs, c.statisticsMs) << name; // within the deadline, as statistics
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 namespace kestrova {
@@ -93,7 +94,7 @@ TEST_F(ElementMetricsTest, AnsweringSfnDecoderGivesEverySample) {
 }
 
 TEST_F(ElementMetricsTest, NamesFollowTheConventions) {
-    ElementReading reading{identity(mac, "decoder", true), record({}), 0.001};
+    ElementReading reading{identity(mac, "decoder", true), record({}), 0.001, -6.0};
     std::vector<prometheus::MetricFamily> families = elementFamilies({reading});
     for (auto& family : exporterFamilies(0.5, {})) {
         families.push_back(family);
@@ -180,6 +181,36 @@ TEST_F(ElementMetricsTest, BusyPortLeavesTheElementsUnjudged) {
     const std::string bound = text(elementFamilies({reading})) + text(exporterFamilies(0.1, {}));
     EXPECT_TRUE(hasLine(bound, "kestrova_element_up" + m + " 0")) << bound;
     EXPECT_TRUE(hasLine(bound, "kestrova_diagnostics_port_busy 0")) << bound;
+}
+
+TEST_F(ElementMetricsTest, AnEncodersLevelReportGivesItsPeakAndWhetherItIsSilent) {
+    struct Case {
+        std::optional<double> peak; // the report's reading; nullopt: no report came
+        double threshold;
+        const char* peakText; // nullptr: no audio samples at all
+        const char* silent;
+    };
+    const Case cases[] = {
+        {-6.0, -50, "-6", "0"},
+        {-49.9, -50, "-49.9", "0"},
+        {-50.0, -50, "-50", "0"}, // at the threshold is sound
+        {-50.1, -50, "-50.1", "1"},
+        {-std::numeric_limits<double>::infinity(), -50, "-Inf", "1"}, // no positive sample
+        {-55.0, -60, "-55", "0"},
+        {std::nullopt, -50, nullptr, nullptr},
+    };
+    const std::string m = "{mac=\"" + mac + "\"}";
+    for (const Case& c : cases) {
+        ElementReading reading{identity(mac, "encoder", false), record({}), 0.001, c.peak};
+        const std::string out = text(elementFamilies({reading}, StatisticsPort::Bound, c.threshold));
+        if (!c.peakText) {
+            EXPECT_EQ(out.find("kestrova_audio_peak_dbfs"), std::string::npos) << out;
+            EXPECT_EQ(out.find("kestrova_audio_silent"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_TRUE(hasLine(out, "kestrova_audio_peak_dbfs" + m + " " + c.peakText)) << out;
+        EXPECT_TRUE(hasLine(out, "kestrova_audio_silent" + m + " " + c.silent)) << out;
+    }
 }
 
 TEST_F(ElementMetricsTest, EveryErrorReasonIsThereFromTheStart) {

@@ -46,7 +46,7 @@ double signedField(const std::vector<std::uint8_t>& record, DiagField field) {
 } // namespace
 
 std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& readings,
-                                          StatisticsPort port) {
+                                          StatisticsPort port, double silenceThresholdDbfs) {
     MetricFamily info =
         family("kestrova_element_info", "Element of the database; its identity in the labels",
                MetricType::Gauge);
@@ -76,6 +76,14 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
                                 "Measured PTP delay including the additional delay; SFN "
                                 "decoders only",
                                 MetricType::Gauge);
+    MetricFamily peak = family("kestrova_audio_peak_dbfs",
+                               "Positive peak of the encoder's level report of this scrape in "
+                               "dBFS (-Inf when it held no positive sample)",
+                               MetricType::Gauge);
+    MetricFamily silent = family("kestrova_audio_silent",
+                                 "1 when the peak of the encoder's level report lies below the "
+                                 "silence threshold (--silence-threshold-dbfs)",
+                                 MetricType::Gauge);
 
     for (const ElementReading& reading : readings) {
         const ElementIdentity& e = reading.element;
@@ -93,6 +101,11 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
         add(pingUp, {{"mac", e.mac}}, reading.roundTripSeconds ? 1 : 0);
         if (reading.roundTripSeconds) {
             add(rtt, {{"mac", e.mac}}, *reading.roundTripSeconds);
+        }
+        if (reading.peakDbfs) {
+            add(peak, {{"mac", e.mac}}, *reading.peakDbfs);
+            add(silent, {{"mac", e.mac}},
+                belowSilenceThreshold(*reading.peakDbfs, silenceThresholdDbfs) ? 1 : 0);
         }
         if (!reading.statistics) {
             continue;
@@ -130,7 +143,8 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
         }
     }
     std::vector<MetricFamily> families;
-    for (MetricFamily* f : {&info, &up, &pingUp, &rtt, &frames, &audio, &ptp, &clock, &delay}) {
+    for (MetricFamily* f :
+         {&info, &up, &pingUp, &rtt, &frames, &audio, &ptp, &clock, &delay, &peak, &silent}) {
         if (!f->metric.empty()) {
             families.push_back(std::move(*f));
         }
@@ -145,8 +159,9 @@ std::vector<MetricFamily> exporterFamilies(double scrapeSeconds,
                                    "Time this scrape took to poll the elements", MetricType::Gauge);
     add(duration, {}, scrapeSeconds);
     MetricFamily errors = family("kestrova_scrape_errors_total",
-                                 "Scrape faults of the exporter: port 2978 could not be bound "
-                                 "(bind), a request could not be sent (send), a scrape refused "
+                                 "Scrape faults of the exporter: port 2978 or the level "
+                                 "requests' port could not be bound (bind), a request could not "
+                                 "be sent (send), a scrape refused "
                                  "because too many ran at once (busy) or answered late (late)",
                                  MetricType::Counter);
     for (const std::string& reason : kScrapeErrorReasons) {

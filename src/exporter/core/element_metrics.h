@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/core/silence_detector.h"
 #include "exporter/core/element_reading.h"
 
 #include <prometheus/metric_family.h>
@@ -21,12 +22,16 @@ enum class StatisticsPort { Bound, Busy };
 //   kestrova_element_up{mac}, kestrova_ping_up{mac}, kestrova_ping_rtt_seconds{mac}
 //   kestrova_frames_total{mac,direction,status}, kestrova_audio_frames_received_total{mac,status},
 //   kestrova_ptp_sync_messages_total{mac,status}, kestrova_ptp_clock_difference_seconds{mac},
-//   kestrova_ptp_measured_delay_seconds{mac}
+//   kestrova_ptp_measured_delay_seconds{mac}, kestrova_audio_peak_dbfs{mac},
+//   kestrova_audio_silent{mac}
 // The PTP values only for SFN elements and the measured delay only for SFN decoders, as the
-// statistics window shows them. With the port busy kestrova_element_up is left out, not 0: an
-// element that was not asked is not down.
-std::vector<prometheus::MetricFamily> elementFamilies(const std::vector<ElementReading>& readings,
-                                                      StatisticsPort port = StatisticsPort::Bound);
+// statistics window shows them; the audio values for an encoder whose level report came, silent
+// when its peak lies below `silenceThresholdDbfs`. With the port busy kestrova_element_up is left
+// out, not 0: an element that was not asked is not down.
+std::vector<prometheus::MetricFamily>
+elementFamilies(const std::vector<ElementReading>& readings,
+                StatisticsPort port = StatisticsPort::Bound,
+                double silenceThresholdDbfs = SilenceRule::kDefaultThresholdDbfs);
 
 // Why a scrape went wrong: the labels of kestrova_scrape_errors_total, every one present from the
 // start so that a rate over it is defined before the first error.
