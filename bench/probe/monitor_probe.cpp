@@ -1,8 +1,12 @@
 // The program's CPU share while it monitors an emulated encoder's audio level: the real main
 // window polls the encoder every 50 ms for the given seconds, and the probe reads its own CPU
-// time from /proc. Runs inside tools/netbed; started by tools/bench-monitoring.
+// time. Then the same again with the level meter window open beside it, and the difference.
+// Runs inside tools/netbed; started by tools/bench-monitoring.
 
 #include "database/tree_view_panel.h"
+#include "diagnostics/diagnostics_panel.h"
+#include "diagnostics/level_monitor.h"
+#include "diagnostics/level_window.h"
 #include "editor/element_view.h"
 #include "element/core/mac_text.h"
 #include "protocol/nms_endpoint.h"
@@ -16,11 +20,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -72,12 +80,14 @@ int main(int argc, char** argv) {
     int reports = 0;
     bool counting = false;
     QString last;
+    // Found once: a look-up by name at every report would cost more than the monitor itself.
+    const QLabel* volume = controlsOf(w).lblVolume;
     QObject::connect(&w.endpoint(), &kestrova::NmsEndpoint::levelReportArrived, [&] {
         if (!counting) {
             return;
         }
         ++reports;
-        last = controlsOf(w).lblVolume->text();
+        last = volume->text();
         if (last != QStringLiteral("-oodBFS")) {
             ++readings;
         }
@@ -89,18 +99,62 @@ int main(int argc, char** argv) {
     const double idleShare = 100.0 * (cpuSeconds() - idleBefore) / 2.0;
     controlsOf(w).toolbarButton[6]->trigger();
     runFor(500); // settle: first replies, neighbour resolved
-    const double cpuBefore = cpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    counting = true;
-    runFor(seconds * 1000);
-    const double cpu = cpuSeconds() - cpuBefore;
-    counting = false;
-    const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
+
+    // One phase: the CPU share over `seconds` of monitoring, as a percentage of one core.
+    const auto measure = [&] {
+        reports = 0;
+        readings = 0;
+        const double before = cpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        counting = true;
+        runFor(seconds * 1000);
+        counting = false;
+        return 100.0 * (cpuSeconds() - before) / (static_cast<double>(clock.elapsed()) / 1000.0);
+    };
+    const double alone = measure();
+    std::printf("monitoring %d s at 50 ms: %.2f%% of one core (idle window: %.2f%%); last "
+                "reading %s; %d of %d level reports showed a level (%d polls due)\n",
+                seconds, alone, idleShare, qPrintable(last), readings, reports, seconds * 20);
+
+    // The same with the level meter window open: it draws every report the monitor shows.
+    controlsOf(w).cmdLevelWindow->click();
+    kestrova::LevelWindow* meter = w.diagnostics().levelWindow();
+    if (!meter || !meter->isVisible()) {
+        std::fprintf(stderr, "monitor-probe: the level meter window did not open\n");
+        return 1;
+    }
+    runFor(500);
+    const double withMeter = measure();
+    std::printf("with the level meter window, steady tone: %.2f%% of one core, %.2f%% more "
+                "(goal: 1%% or less); peak readout %s\n",
+                withMeter, withMeter - alone,
+                qPrintable(meter->findChild<QLabel*>(QStringLiteral("lblLevelPeak"))->text()));
+
+    // A moving level: the emulator's tone changes four times a second (a datagram to its test
+    // control channel), so the bar rises, falls and repaints all the time.
+    QUdpSocket control;
+    const quint16 controlPort =
+        static_cast<quint16>(qEnvironmentVariableIntValue("KESTROVA_ELEMENT_CONTROL_PORT"));
+    const double tones[] = {-6, -30, -14, -45, -2, -20, -9, -60};
+    int tone = 0;
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        control.writeDatagram(QByteArrayLiteral("SET tone-dbfs=") +
+                                  QByteArray::number(tones[tone++ % std::size(tones)]),
+                              QHostAddress(encoderIp), controlPort);
+    });
+    mover.start(250);
+    meter->close();
+    runFor(500);
+    const double aloneMoving = measure();
+    controlsOf(w).cmdLevelWindow->click();
+    runFor(500);
+    const double withMeterMoving = measure();
+    mover.stop();
+    std::printf("moving level: monitoring alone %.2f%%, with the level meter window %.2f%% of "
+                "one core, %.2f%% more (goal: 1%% or less)\n",
+                aloneMoving, withMeterMoving, withMeterMoving - aloneMoving);
     controlsOf(w).toolbarButton[7]->trigger();
-    std::printf("monitoring %.1f s at 50 ms: CPU %.3f s = %.2f%% of one core (idle window: "
-                "%.2f%%); last reading %s; %d of %d level reports showed a level (%d polls due)\n",
-                wall, cpu, 100.0 * cpu / wall, idleShare, qPrintable(last), readings, reports,
-                static_cast<int>(wall * 20));
     return 0;
 }

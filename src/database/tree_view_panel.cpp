@@ -10,11 +10,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrova {
 
@@ -35,8 +39,10 @@ TreeViewPanel::TreeViewPanel(const Platform& platform, Session& session, const N
     c.TreeView1->setHeaderHidden(true);
     c.TreeView1->setRootIsDecorated(false);
     c.TreeView1->setColumnCount(1);
-    // Narrow enough for a small screen at a large scale; long names scroll sideways.
+    // Narrow enough for a small screen at a large scale; long names scroll sideways, never cut
+    // short: the column is as wide as the widest node, and the panel asks for that width.
     c.TreeView1->setMinimumWidth(180);
+    c.TreeView1->header()->setStretchLastSection(false);
     layout->addWidget(c.TreeView1);
     c.lstHidden = new QListWidget(this);
     c.lstHidden->setObjectName(QStringLiteral("lstHidden"));
@@ -62,6 +68,14 @@ TreeViewPanel::TreeViewPanel(const Platform& platform, Session& session, const N
             QTimer::singleShot(0, this, &TreeViewPanel::followHighlight);
         }
     });
+    // However the list is rebuilt (a refresh, a discovery, a confirmed save), the widest node
+    // may have changed.
+    const auto nodesChanged = [this] {
+        fitColumn();
+        updateGeometry();
+    };
+    connect(tree->model(), &QAbstractItemModel::rowsInserted, this, nodesChanged);
+    connect(tree->model(), &QAbstractItemModel::rowsRemoved, this, nodesChanged);
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
     connect(&session, &Session::selectionChanged, this, &TreeViewPanel::showBound);
@@ -71,6 +85,25 @@ TreeViewPanel::~TreeViewPanel() = default;
 
 void TreeViewPanel::Load_Config() {
     m_list->Load_Config();
+}
+
+QSize TreeViewPanel::sizeHint() const {
+    QSize hint = QGroupBox::sizeHint();
+    const QTreeWidget* tree = m_controls->TreeView1;
+    const int around = hint.width() - tree->sizeHint().width();
+    const int nodes = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0) +
+                      2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+    hint.setWidth(std::max(hint.width(), around + nodes));
+    return hint;
+}
+
+void TreeViewPanel::fitColumn() {
+    // The one column fills the list's width (a highlight across the whole row) and is never
+    // narrower than the widest node, which then scrolls sideways rather than being cut short.
+    QTreeWidget* tree = m_controls->TreeView1;
+    tree->header()->resizeSection(
+        0, std::max(static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0),
+                    tree->viewport()->width()));
 }
 
 bool TreeViewPanel::isRebuilding() const {
@@ -93,6 +126,8 @@ bool TreeViewPanel::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             selectNode(tree->currentItem());
         }
+    } else if (watched == tree->viewport() && event->type() == QEvent::Resize) {
+        fitColumn();
     } else if (watched == tree->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // After the release's own click (if any) has run.
         QTimer::singleShot(0, this, &TreeViewPanel::followHighlight);

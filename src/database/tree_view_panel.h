@@ -41,6 +41,8 @@ public:
     void Auto_Discover();
     // The panel's controls in Tab order.
     QWidget* tabEntry() const;
+    // Wide enough for every node's text whole.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void elementChosen(const QString& key, const QString& text);
@@ -55,6 +57,8 @@ protected:
 private:
     // Loads the highlighted node unless it is the one last asked for.
     void followHighlight();
+    // The list's column: as wide as the list, or as its widest node where that is wider.
+    void fitColumn();
     // cmbEncoders shows the selected element's "bound" encoder.
     void showBound(const QString& mac);
 

@@ -1,5 +1,6 @@
 // Builds frmAdjust's two groups: the adjustments and the measurements.
 #include "diagnostics/adjust_window.h"
+#include "platform/opening_size.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,6 +55,7 @@ void AdjustWindow::buildWindow() {
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(groups);
     layout->addWidget(buildChart(), 1);
+    resize(openingSize(*this, sizeHint()));
 
     m_Timer1 = named(new QTimer(this), "Timer1");
     m_Timer1->setInterval(250);

@@ -5,6 +5,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTimer;
+class QToolButton;
 
 namespace kestrova {
 
@@ -15,6 +16,7 @@ class LevelBar;
 struct DiagnosticsControls {
     QPushButton* cmdPing = nullptr;
     QPushButton* cmdGetStats = nullptr;
+    QToolButton* cmdLevelWindow = nullptr; // opens frmLevel, the level meter window
     LevelBar* VUMeter = nullptr;
     QLabel* lblVolume = nullptr;
     QCheckBox* chkGetVolume = nullptr;

@@ -5,6 +5,8 @@
 #include "diagnostics/diagnostics_controls.h"
 #include "diagnostics/level_bar.h"
 #include "diagnostics/level_monitor.h"
+#include "diagnostics/level_window.h"
+#include "diagnostics/peak_meter_view.h"
 #include "diagnostics/ping_button.h"
 #include "diagnostics/statistics_window.h"
 #include "platform/notices.h"
@@ -12,16 +14,45 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 
 namespace kestrova {
 
 namespace {
 
 const QColor kRestingPing(255, 255, 192);
+
+// The level meter button's picture: bars rising through the meter's zone colours, drawn at two
+// sizes so that it stays sharp on a scaled screen.
+QIcon levelMeterIcon() {
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        QPixmap picture(side, side);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.scale(side / 16.0, side / 16.0);
+        const struct {
+            int x, top;
+            LevelZone zone;
+        } bars[] = {{1, 10, LevelZone::Normal},
+                    {5, 7, LevelZone::Normal},
+                    {9, 4, LevelZone::AboveAlignment},
+                    {13, 1, LevelZone::AbovePermittedMaximum}};
+        for (const auto& bar : bars) {
+            p.fillRect(QRectF(bar.x, bar.top, 3, 15 - bar.top), zoneColour(bar.zone, true, true));
+        }
+        p.fillRect(QRectF(0, 15, 16, 1), QColor(60, 60, 60));
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
 
 template <typename T> T* named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -53,6 +84,15 @@ DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
     c.VUMeter->setEnabled(false);
     c.lblVolume = named(new QLabel(QStringLiteral("-oodBFS"), this), "lblVolume");
     c.lblVolume->setMinimumWidth(70);
+    // A picture button beside the bar: a caption would widen the row beyond a laptop screen.
+    c.cmdLevelWindow = named(new QToolButton(this), "cmdLevelWindow");
+    c.cmdLevelWindow->setIcon(levelMeterIcon());
+    c.cmdLevelWindow->setText(QStringLiteral("Level meter"));
+    c.cmdLevelWindow->setAccessibleName(QStringLiteral("Level meter"));
+    c.cmdLevelWindow->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    c.cmdLevelWindow->setFocusPolicy(Qt::StrongFocus);
+    c.cmdLevelWindow->setToolTip(QStringLiteral("Open the level meter"));
+    c.cmdLevelWindow->setEnabled(false);
     c.chkGetVolume = named(new QCheckBox(QStringLiteral("?"), this), "chkGetVolume");
     c.chkGetVolume->setToolTip(QStringLiteral("Show audio level"));
     c.chkGetVolume->setVisible(false);
@@ -67,7 +107,8 @@ DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
     grid->addWidget(new QLabel(QStringLiteral("Audio level:"), this), 0, 4);
     grid->addWidget(c.VUMeter, 0, 5);
     grid->addWidget(c.lblVolume, 0, 6);
-    grid->setColumnStretch(7, 1);
+    grid->addWidget(c.cmdLevelWindow, 0, 7);
+    grid->setColumnStretch(8, 1);
 
     c.tmrVolume = named(new QTimer(this), "tmrVolume");
     c.tmrVolume->setInterval(50);
@@ -76,6 +117,9 @@ DiagnosticsPanel::DiagnosticsPanel(const Platform& platform, Session& session,
     m_levelMonitor =
         std::make_unique<LevelMonitor>(c, endpoint, [this] { Q_EMIT monitoringEnded(); });
     connect(c.cmdGetStats, &QPushButton::clicked, this, &DiagnosticsPanel::openStatistics);
+    connect(c.cmdLevelWindow, &QToolButton::clicked, this, &DiagnosticsPanel::openLevelWindow);
+    connect(&session, &Session::roleChanged, c.cmdLevelWindow,
+            [button = c.cmdLevelWindow](Role role) { button->setEnabled(role == Role::Encoder); });
 }
 
 DiagnosticsPanel::~DiagnosticsPanel() = default;
@@ -115,15 +159,48 @@ void DiagnosticsPanel::setStatisticsEnabled(bool enabled) {
 }
 
 QList<QWidget*> DiagnosticsPanel::tabChain() const {
-    return {m_controls->cmdPing, m_controls->cmdGetStats};
+    return {m_controls->cmdPing, m_controls->cmdGetStats, m_controls->cmdLevelWindow};
 }
 
 void DiagnosticsPanel::openStatistics() {
+    // Both buttons are disabled without a selection; a window for no element would only say
+    // that its address ("") is none.
+    if (!m_session.hasSelection()) {
+        return;
+    }
     StatisticsWindow window(diagnosticsContext(m_platform, m_session), m_notices.window());
     window.run();
 }
 
+LevelWindow* DiagnosticsPanel::levelWindow() const {
+    return m_levelWindow;
+}
+
+void DiagnosticsPanel::openLevelWindow() {
+    QCheckBox* monitoring = m_controls->chkGetVolume;
+    if (!m_levelWindow) {
+        m_levelWindow = new LevelWindow(m_session, *m_platform.settings, m_notices.window());
+        connect(m_levelMonitor.get(), &LevelMonitor::reportShown, m_levelWindow,
+                &LevelWindow::showReport);
+        connect(monitoring, &QCheckBox::toggled, m_levelWindow,
+                [window = m_levelWindow](bool on) { window->showMonitoring(on, false); });
+    }
+    // The window shows what the monitor receives: it needs monitoring on, as the toolbar turns
+    // it on, and says when it did so.
+    const bool wasOn = monitoring->isChecked();
+    if (!wasOn) {
+        Q_EMIT monitoringRequested();
+    }
+    m_levelWindow->showMonitoring(monitoring->isChecked(), !wasOn && monitoring->isChecked());
+    m_levelWindow->show();
+    m_levelWindow->raise();
+    m_levelWindow->activateWindow();
+}
+
 void DiagnosticsPanel::openAdjust() {
+    if (!m_session.hasSelection()) {
+        return;
+    }
     AdjustWindow window(diagnosticsContext(m_platform, m_session), m_notices.window());
     window.run();
 }

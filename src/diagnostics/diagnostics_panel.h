@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -12,6 +13,7 @@
 namespace kestrova {
 
 class LevelMonitor;
+class LevelWindow;
 class NmsEndpoint;
 class Notices;
 class PingButton;
@@ -45,13 +47,18 @@ public:
     QList<QWidget*> tabChain() const;
 
     LevelMonitor& levelMonitor() { return *m_levelMonitor; }
+    // frmLevel once cmdLevelWindow opened it, otherwise null.
+    LevelWindow* levelWindow() const;
 
 Q_SIGNALS:
     // The level request found the element unreachable: audio monitoring ends.
     void monitoringEnded();
+    // The level meter window wants audio monitoring on, as "Start audio monitoring" turns it on.
+    void monitoringRequested();
 
 private:
     void openStatistics();
+    void openLevelWindow();
 
     Platform m_platform;
     Session& m_session;
@@ -59,6 +66,7 @@ private:
     std::unique_ptr<DiagnosticsControls> m_controls;
     std::unique_ptr<PingButton> m_ping;
     std::unique_ptr<LevelMonitor> m_levelMonitor;
+    QPointer<LevelWindow> m_levelWindow;
 };
 
 } // namespace kestrova

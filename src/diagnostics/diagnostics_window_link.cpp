@@ -2,7 +2,6 @@
 
 #include "platform/eight_bit_text.h"
 #include "platform/notices.h"
-#include "platform/program_exit.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
@@ -103,13 +102,14 @@ DiagnosticsLink::Opening DiagnosticsLink::open(const QByteArray& firstRequest) {
     return Opening::Failed;
 }
 
-bool DiagnosticsLink::openWindow(const QByteArray& firstRequest, const QString& fatalText) {
+bool DiagnosticsLink::openWindow(const QByteArray& firstRequest, const QString& failureText) {
     const Opening opening = open(firstRequest);
+    // A port held past the retries (an exporter scraping on this workstation) is no reason to
+    // end the program: the operator reads why, the window stays closed, the rest goes on.
     if (opening == Opening::Failed) {
         m_context.platform.messageBoxes->show(m_window, BoxIcon::Critical, BoxButtons::Ok,
-                                              kApplicationTitle, fatalText);
+                                              kApplicationTitle, failureText);
         close();
-        m_context.platform.programExit->terminate(1);
     }
     return opening == Opening::Open;
 }

@@ -45,9 +45,9 @@ public:
     // whose stored "ip" is no address, or that cannot be reached, is told to the operator and
     // the endpoint released.
     Opening open(const QByteArray& firstRequest);
-    // open(), and when it Failed, `fatalText` (critical) and the end of the program. True when
-    // the window may be shown.
-    bool openWindow(const QByteArray& firstRequest, const QString& fatalText);
+    // open(), and when it Failed, `failureText` (critical); the program goes on. True when the
+    // window may be shown.
+    bool openWindow(const QByteArray& firstRequest, const QString& failureText);
     void close();
     // Sends to port 2978 of the element's "ip", read anew. False, with nothing sent, when the
     // endpoint is closed, an error box is open, the stored address is empty or not an address,

@@ -2,16 +2,22 @@
 
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPen>
+#include <QResizeEvent>
 #include <QValueAxis>
+
+#include <algorithm>
 
 namespace kestrova {
 
 namespace {
+
+constexpr int kMostTimeLabels = 6;
 
 QValueAxis* valueAxis(const HistoryChart::Axis& axis, const QColor& color) {
     auto* a = new QValueAxis;
@@ -41,7 +47,7 @@ HistoryChart::HistoryChart(const ReadingHistory& history, const Axis& left, cons
 
     m_time = new QDateTimeAxis;
     m_time->setFormat(QStringLiteral("hh:mm:ss"));
-    m_time->setTickCount(6);
+    m_time->setTickCount(kMostTimeLabels);
     chart->addAxis(m_time, Qt::AlignBottom);
     // Each axis title takes the colour of its first line, to tell the two sides apart.
     const auto firstColour = [&](bool onRight) {
@@ -139,6 +145,17 @@ void HistoryChart::refresh() {
 void HistoryChart::setLevel(std::optional<double> value) {
     m_levelValue = value;
     fitAxes();
+}
+
+void HistoryChart::resizeEvent(QResizeEvent* event) {
+    // As many time labels as the width holds whole: Qt Charts would shorten them to "...".
+    // The value axes with their labels and titles take about this much beside the plot.
+    constexpr int kBesidePlot = 130;
+    const int label =
+        QFontMetrics(m_time->labelsFont()).horizontalAdvance(QStringLiteral("00:00:00"));
+    const int plot = event->size().width() - kBesidePlot;
+    m_time->setTickCount(std::clamp(plot / (label + label / 4) + 1, 2, kMostTimeLabels));
+    QChartView::resizeEvent(event);
 }
 
 void HistoryChart::fitAxes() {

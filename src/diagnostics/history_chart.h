@@ -50,6 +50,9 @@ public:
     // Where the level line crosses the left axis; none hides it.
     void setLevel(std::optional<double> value);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void showQuantity(std::size_t quantity);
     QLineSeries* addSeries(const Line& line, QValueAxis* axis, bool inLegend);

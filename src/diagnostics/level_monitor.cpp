@@ -52,12 +52,17 @@ void LevelMonitor::processLevelReport(const QByteArray& datagram) {
         kestrova::processLevelReport(reinterpret_cast<const std::uint8_t*>(datagram.constData()),
                                      static_cast<std::size_t>(datagram.size()));
     // A report that arrives after monitoring stopped shows the stopped state.
-    if (!m_controls.tmrVolume->isActive() || !reading.dbfs) {
+    if (!m_controls.tmrVolume->isActive()) {
         showSilence();
         return;
     }
-    m_controls.VUMeter->setBarTwips(reading.barTwips);
-    m_controls.lblVolume->setText(numberText(*reading.dbfs) + QStringLiteral("dBFS"));
+    if (!reading.dbfs) {
+        showSilence();
+    } else {
+        m_controls.VUMeter->setBarTwips(reading.barTwips);
+        m_controls.lblVolume->setText(numberText(*reading.dbfs) + QStringLiteral("dBFS"));
+    }
+    Q_EMIT reportShown(reading.dbfs);
 }
 
 } // namespace kestrova

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 namespace kestrova {
 
@@ -21,6 +22,10 @@ public:
     // Checks or clears chkGetVolume, which starts or stops the polling.
     void setMonitoring(bool on);
     void processLevelReport(const QByteArray& datagram);
+
+Q_SIGNALS:
+    // A report arrived while monitoring, with the reading lblVolume shows (nullopt: "-oodBFS").
+    void reportShown(std::optional<double> dbfs);
 
 private:
     // chkGetVolume changed.

@@ -5,6 +5,7 @@
 #include "element/core/stored_value.h"
 #include "platform/message_boxes.h"
 #include "platform/notices.h"
+#include "platform/opening_size.h"
 #include "platform/program_exit.h"
 #include "protocol/core/diag_protocol.h"
 #include "protocol/core/statistics_readout.h"
@@ -108,10 +109,16 @@ void StatisticsWindow::buildWindow() {
     buttons->addWidget(m_cmdRefreshStats);
     buttons->addWidget(m_cmdResetStats);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_frmStats);
+    // The chart beside the counters, as tall as they are: under them it would have too little
+    // height on a laptop screen at a large scale for its axes' labels.
+    auto* counters = new QVBoxLayout;
+    counters->addWidget(m_frmStats);
+    counters->addStretch(1);
+    counters->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(counters);
     layout->addWidget(chart, 1);
-    layout->addLayout(buttons);
+    resize(openingSize(*this, sizeHint()));
 }
 
 void StatisticsWindow::run() {

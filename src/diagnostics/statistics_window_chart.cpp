@@ -1,4 +1,4 @@
-// frmStatistics's history chart under the counters and its automatic refresh.
+// frmStatistics's history chart beside the counters and its automatic refresh.
 #include "diagnostics/history_chart.h"
 #include "diagnostics/statistics_window.h"
 
@@ -16,6 +16,8 @@ QWidget* StatisticsWindow::buildChart() {
                                 {QStringLiteral("Clock difference"), QColor(148, 103, 189), true}},
                                std::nullopt, this);
     m_chart->setObjectName(QStringLiteral("chartStatsHistory"));
+    // Beside the counters, as tall as they are; wide enough for the legend's four names.
+    m_chart->setMinimumSize(420, 260);
 
     m_chkStatsAuto = new QCheckBox(QStringLiteral("Auto refresh (1 s)"), this);
     m_chkStatsAuto->setObjectName(QStringLiteral("chkStatsAuto"));

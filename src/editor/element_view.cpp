@@ -154,6 +154,7 @@ void ElementView::applyDecoderLayout() {
     c.cmbAudioTX->setVisible(false);
     c.lblTxTypeFixed->setVisible(true);
     c.scrlAtten->setVisible(true);
+    c.scrlAtten->setEnabled(true);
     c.lblAttenDB->setVisible(true);
     c.Label9->setText(QStringLiteral("Audio atten:"));
     Q_EMIT pollingStopped();
@@ -196,6 +197,10 @@ void ElementView::Clear_Element_View() {
         field->clear();
     }
     Q_EMIT statisticsAvailable(false);
+    // Nothing is selected, so nothing may act on an element: the adjustment window and the live
+    // attenuation wait for the next selection, as the statistics button does.
+    c.cmdAdjust->setEnabled(false);
+    c.scrlAtten->setEnabled(false);
     for (QComboBox* list : {c.cmbAudioInput, c.cmbAudioType, c.cmbAudioTX}) {
         list->setCurrentIndex(-1);
     }

@@ -42,7 +42,7 @@ QScrollBar* scrollBar(QWidget* parent, const char* name, int minimum, int maximu
     bar->setSingleStep(1);
     bar->setPageStep(10);
     bar->setValue(value);
-    bar->setMinimumWidth(140);
+    bar->setMinimumWidth(120); // leaves the element list room on a small screen at a large scale
     return bar;
 }
 
@@ -250,6 +250,10 @@ PropertiesPanel::PropertiesPanel(const Platform& platform, Session& session, con
 }
 
 PropertiesPanel::~PropertiesPanel() = default;
+
+QSize PropertiesPanel::sizeHint() const {
+    return {std::max(minimumWidth(), minimumSizeHint().width()), QGroupBox::sizeHint().height()};
+}
 
 QString PropertiesPanel::typedAddress() const {
     return m_controls->txtElementIP->text();

@@ -38,6 +38,9 @@ public:
     void setBufferMaximum(int maximum);
     // The panel's controls in Tab order.
     QList<QWidget*> tabChain() const;
+    // No wider than the panel's minimum: where the window has less than every panel's natural
+    // width, the element list's names get the room first; any more room goes to the form.
+    QSize sizeHint() const override;
 
     ConfigView readView() const override;
     SaveCheckInput checkInput() const override;

@@ -2,6 +2,7 @@
 
 #include "eventlog/event_log_model.h"
 #include "platform/event_log.h"
+#include "platform/opening_size.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,7 +25,8 @@ EventLogWindow::EventLogWindow(EventLog& log, QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Event log"));
     setModal(false);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(980, 440);
+    // Wide enough for a whole line, where the screen has the room.
+    resize(openingSize(*this, QSize(980, 440)));
 
     m_model = new EventLogModel(this);
     m_filter = new EventElementFilter(this);

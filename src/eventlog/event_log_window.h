@@ -33,7 +33,7 @@ private:
 
     // The element column fits its texts within these bounds; the event column takes the rest.
     static constexpr int kElementMinimumWidth = 120;
-    static constexpr int kElementMaximumWidth = 320;
+    static constexpr int kElementMaximumWidth = 360;
 
     EventLog& m_log;
     EventLogModel* m_model = nullptr;

@@ -2,7 +2,11 @@
 
 #include "exporter/core/element_metrics.h"
 
+#include "platform/udp_endpoint.h"
 #include "protocol/core/diag_protocol.h"
+#include "protocol/core/element_commands.h"
+#include "protocol/core/level_report.h"
+#include "protocol/core/peak_meter.h"
 #include "protocol/core/sender_check.h"
 
 #include <QHostAddress>
@@ -13,19 +17,43 @@
 
 namespace kestrova {
 
+namespace {
+
+// The readings that await a reply from the sender, taken out of `awaited` (none for a sender
+// nobody waits for).
+std::vector<std::size_t> takeAwaited(std::multimap<std::uint32_t, std::size_t>& awaited,
+                                     const QString& senderAddress) {
+    std::vector<std::size_t> taken;
+    const std::optional<std::uint32_t> sender = addressValue(senderAddress.toStdString());
+    if (!sender) {
+        return taken;
+    }
+    const auto [first, last] = awaited.equal_range(*sender);
+    for (auto it = first; it != last; ++it) {
+        taken.push_back(it->second);
+    }
+    awaited.erase(first, last);
+    return taken;
+}
+
+} // namespace
+
 ElementScrape::ElementScrape(ScrapeService& service, std::vector<ElementIdentity> elements,
                              const ScrapeBudget& budget, ScrapeService::Done done)
     : QObject(&service), m_service(service), m_budget(budget), m_done(std::move(done)) {
     for (ElementIdentity& element : elements) {
         m_readings.push_back({std::move(element), std::nullopt, std::nullopt});
     }
-    for (QTimer* timer : {&m_statisticsWait, &m_deadline}) {
+    for (QTimer* timer : {&m_statisticsWait, &m_levelWait, &m_deadline}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
     connect(&m_statisticsWait, &QTimer::timeout, this, &ElementScrape::endStatistics);
+    connect(&m_levelWait, &QTimer::timeout, this, &ElementScrape::endLevels);
     connect(&m_deadline, &QTimer::timeout, this, &ElementScrape::finish);
 }
+
+ElementScrape::~ElementScrape() = default;
 
 void ElementScrape::start() {
     m_clock.start();
@@ -33,7 +61,9 @@ void ElementScrape::start() {
     if (m_holdingPort) {
         connect(&m_service, &ScrapeService::statisticsReply, this, &ElementScrape::onReply);
     } else {
-        // Another program (a statistics window) has the port: every element shows as down.
+        // Another program (a statistics window) has the port: this scrape knows nothing of the
+        // elements' statistics, and says so rather than calling them down.
+        m_port = StatisticsPort::Busy;
         m_service.countError("bind");
     }
     for (std::size_t i = 0; i < m_readings.size(); ++i) {
@@ -66,9 +96,73 @@ void ElementScrape::start() {
     }
     m_statisticsWait.start(m_budget.statisticsMs);
     m_deadline.start(m_budget.totalMs);
+    requestLevels();
     if (m_awaited.empty()) {
         endStatistics();
     }
+}
+
+void ElementScrape::requestLevels() {
+    const QByteArray request(kLevelRequest.data(), static_cast<qsizetype>(kLevelRequest.size()));
+    for (std::size_t i = 0; i < m_readings.size(); ++i) {
+        const std::optional<std::uint32_t> address = addressValue(m_readings[i].element.ip);
+        if (m_readings[i].element.role != "encoder" || !address) {
+            continue;
+        }
+        if (!m_levelEndpoint) {
+            m_levelEndpoint = m_service.sources().udp->create();
+            connect(m_levelEndpoint.get(), &UdpEndpoint::datagramArrived, this,
+                    &ElementScrape::onLevelReport);
+            if (!m_levelEndpoint->bind(m_service.sources().localAddress, 0)) {
+                m_levelEndpoint.reset();
+                m_service.countError("bind");
+                return;
+            }
+        }
+        m_levelEndpoint->setRemoteHost(QHostAddress(*address).toString());
+        m_levelEndpoint->setRemotePort(CONTROL_UDP_PORT);
+        if (m_levelEndpoint->send(request)) {
+            m_levelAwaited.emplace(*address, i);
+        } else {
+            m_service.countError("send");
+        }
+    }
+    if (m_levelAwaited.empty()) {
+        m_levelEndpoint.reset();
+        return;
+    }
+    m_levelWait.start(m_budget.levelMs);
+}
+
+void ElementScrape::onLevelReport(const QByteArray& datagram, const QString& senderAddress) {
+    // As the window's endpoint: only a datagram longer than 1200 bytes is a level report.
+    if (classifyDatagram(static_cast<std::size_t>(datagram.size())) != DatagramKind::LevelReport) {
+        return;
+    }
+    const std::vector<std::size_t> taken = takeAwaited(m_levelAwaited, senderAddress);
+    if (taken.empty()) {
+        return;
+    }
+    const LevelReading reading =
+        processLevelReport(reinterpret_cast<const std::uint8_t*>(datagram.constData()),
+                           static_cast<std::size_t>(datagram.size()));
+    for (const std::size_t i : taken) {
+        m_readings[i].peakDbfs = reading.dbfs.value_or(kNoLevelDbfs);
+    }
+    if (m_levelAwaited.empty()) {
+        endLevels();
+    }
+}
+
+void ElementScrape::endLevels() {
+    m_levelWait.stop();
+    m_levelAwaited.clear();
+    if (m_levelEndpoint) {
+        m_levelEndpoint->close();
+        // This may run inside the endpoint's own signal: it goes once that has returned.
+        m_levelEndpoint.release()->deleteLater();
+    }
+    finishWhenComplete();
 }
 
 void ElementScrape::onReply(const QByteArray& datagram, const QString& senderAddress) {
@@ -76,20 +170,14 @@ void ElementScrape::onReply(const QByteArray& datagram, const QString& senderAdd
     if (datagram.size() > static_cast<qsizetype>(kDiagStatsRecordLength)) {
         return;
     }
-    const std::optional<std::uint32_t> sender = addressValue(senderAddress.toStdString());
-    if (!sender) {
-        return;
-    }
-    const auto [first, last] = m_awaited.equal_range(*sender);
-    if (first == last) {
+    const std::vector<std::size_t> taken = takeAwaited(m_awaited, senderAddress);
+    if (taken.empty()) {
         return;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(datagram.constData());
-    for (auto it = first; it != last; ++it) {
-        m_readings[it->second].statistics =
-            std::vector<std::uint8_t>(bytes, bytes + datagram.size());
+    for (const std::size_t i : taken) {
+        m_readings[i].statistics = std::vector<std::uint8_t>(bytes, bytes + datagram.size());
     }
-    m_awaited.erase(first, last);
     if (m_awaited.empty()) {
         endStatistics();
     }
@@ -107,7 +195,8 @@ void ElementScrape::endStatistics() {
 }
 
 void ElementScrape::finishWhenComplete() {
-    if (!m_statisticsWait.isActive() && m_awaited.empty() && m_echoesOut == 0) {
+    if (!m_statisticsWait.isActive() && m_awaited.empty() && !m_levelWait.isActive() &&
+        m_levelAwaited.empty() && m_echoesOut == 0) {
         finish();
     }
 }
@@ -120,10 +209,15 @@ void ElementScrape::finish() {
     if (m_holdingPort) {
         endStatistics();
     }
+    if (m_levelEndpoint) {
+        endLevels();
+    }
     m_deadline.stop();
     const double seconds = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
-    std::vector<prometheus::MetricFamily> families = elementFamilies(m_readings);
-    for (prometheus::MetricFamily& family : exporterFamilies(seconds, m_service.errorCounts())) {
+    std::vector<prometheus::MetricFamily> families =
+        elementFamilies(m_readings, m_port, m_service.sources().silenceThresholdDbfs);
+    for (prometheus::MetricFamily& family :
+         exporterFamilies(seconds, m_service.errorCounts(), m_port)) {
         families.push_back(std::move(family));
     }
     std::ostringstream text;

@@ -1,191 +1,234 @@
 #include "exporter/http_server.h"
 
+#include "exporter/core/basic_auth.h"
 #include "exporter/core/scrape_budget.h"
 #include "exporter/scrape_service.h"
+#include "exporter/web_config_source.h"
 
-#include <CivetServer.h>
+#include <QElapsedTimer>
+#include <QPointer>
 
-#include <QMetaObject>
+#include <prometheus/text_serializer.h>
 
-#include <chrono>
-#include <cstring>
-#include <future>
-#include <mutex>
-#include <optional>
-#include <string>
+#include <algorithm>
+#include <sstream>
 
 namespace kestrova {
 
 namespace {
 
-// How long a server thread waits beyond the scrape's budget before it gives up on the loop.
-constexpr std::chrono::milliseconds kLoopGrace{2000};
+// A scrape answered this much later than its budget came too late for the scraper.
+constexpr qint64 kLateMs = 250;
 
-const char* statusText(int status) {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 404:
-        return "Not Found";
-    default:
-        return "Service Unavailable";
-    }
-}
+const HeaderFields kChallenge = {{"WWW-Authenticate", "Basic realm=\"kestrova-exporter\""}};
 
-void respond(mg_connection* connection, const HttpAnswer& answer) {
-    mg_printf(connection,
-              "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\n"
-              "Connection: close\r\n\r\n",
-              answer.status, statusText(answer.status), answer.contentType.c_str(),
-              answer.body.size());
-    mg_write(connection, answer.body.data(), answer.body.size());
-}
-
-// The server's last complaint, for the reason of a failed start (it says no more than "failed"
-// in its exception).
-std::mutex g_logMutex;
-std::string g_lastLog;
-
-int keepLogMessage(const mg_connection*, const char* message) {
-    const std::lock_guard<std::mutex> lock(g_logMutex);
-    g_lastLog = message ? message : "";
-    return 0;
-}
-
-HttpAnswer textAnswer(int status, const std::string& text) {
-    return {status, "text/plain; charset=utf-8", text + "\n"};
-}
+const char* const kHomePage =
+    "<html><head><title>Kestrova exporter</title></head><body>"
+    "<h1>Kestrova exporter</h1><p><a href=\"/metrics\">/metrics</a>: every element of the "
+    "database. <a href=\"/sd\">/sd</a>: the elements for Prometheus HTTP service discovery. "
+    "/probe?target=MAC-or-address: one element. <a href=\"/-/healthy\">/-/healthy</a>, "
+    "<a href=\"/-/ready\">/-/ready</a>: the exporter's own state.</p></body></html>\n";
 
 } // namespace
 
-class ExporterHttpServer::Handler final : public CivetHandler {
+class ExporterHttpServer::Listener final : public QTcpServer {
 public:
-    enum class Kind { Metrics, Probe, Discovery, Home };
-    Handler(ExporterHttpServer& server, Kind kind) : m_server(server), m_kind(kind) {}
+    explicit Listener(ExporterHttpServer& server) : m_server(server) {}
 
-    bool handleGet(CivetServer*, mg_connection* connection) override {
-        respond(connection, answer(connection));
-        return true;
-    }
+protected:
+    void incomingConnection(qintptr descriptor) override { m_server.accept(descriptor); }
 
 private:
-    HttpAnswer answer(mg_connection* connection) {
-        if (m_kind == Kind::Home) {
-            return {200, "text/html; charset=utf-8",
-                    "<html><head><title>Kestrova exporter</title></head><body>"
-                    "<h1>Kestrova exporter</h1><p><a href=\"/metrics\">/metrics</a>: every "
-                    "element of the database. <a href=\"/sd\">/sd</a>: the elements for "
-                    "Prometheus HTTP service discovery. /probe?target=MAC-or-address: one "
-                    "element.</p></body></html>\n"};
-        }
-        if (m_kind == Kind::Discovery) {
-            return onLoop(connection, ScrapeBudget{5000, 0, 0},
-                          [](ScrapeService& service, const ScrapeService::Done& done) {
-                              service.discover(done);
-                          });
-        }
-        std::optional<std::string> target;
-        if (m_kind == Kind::Probe) {
-            target = queryTarget(connection);
-            if (!target) {
-                return textAnswer(400, "missing target: /probe?target=MAC-or-address");
-            }
-        }
-        // Bounded concurrency: a scrape beyond the limit is refused at once.
-        if (m_server.m_scrapes.fetch_add(1) >= kMaxScrapes) {
-            m_server.m_scrapes.fetch_sub(1);
-            ScrapeService* service = &m_server.m_service;
-            QMetaObject::invokeMethod(
-                service, [service] { service->countError("busy"); }, Qt::QueuedConnection);
-            return textAnswer(503, "too many scrapes at once; try again later");
-        }
-        const char* header = mg_get_header(connection, "X-Prometheus-Scrape-Timeout-Seconds");
-        const ScrapeBudget budget =
-            scrapeBudget(header ? std::optional<std::string_view>(header) : std::nullopt);
-        HttpAnswer answer = onLoop(
-            connection, budget, [budget, target](ScrapeService& service, ScrapeService::Done done) {
-                service.scrape(budget, target, std::move(done));
-            });
-        m_server.m_scrapes.fetch_sub(1);
-        return answer;
-    }
-
-    static std::optional<std::string> queryTarget(mg_connection* connection) {
-        const mg_request_info* request = mg_get_request_info(connection);
-        if (!request || !request->query_string) {
-            return std::nullopt;
-        }
-        char value[256] = {};
-        const int length = mg_get_var(request->query_string, std::strlen(request->query_string),
-                                      "target", value, sizeof(value));
-        if (length <= 0) {
-            return std::nullopt;
-        }
-        return std::string(value, static_cast<std::size_t>(length));
-    }
-
-    // Runs `work` on the event loop's thread and waits here for the answer it gives, at most
-    // the budget and a grace.
-    template <typename Work>
-    HttpAnswer onLoop(mg_connection*, const ScrapeBudget& budget, Work work) {
-        auto promise = std::make_shared<std::promise<HttpAnswer>>();
-        std::future<HttpAnswer> future = promise->get_future();
-        ScrapeService* service = &m_server.m_service;
-        QMetaObject::invokeMethod(
-            service,
-            [service, promise, work] {
-                work(*service,
-                     [promise](HttpAnswer answer) { promise->set_value(std::move(answer)); });
-            },
-            Qt::QueuedConnection);
-        if (future.wait_for(std::chrono::milliseconds(budget.totalMs) + kLoopGrace) !=
-            std::future_status::ready) {
-            QMetaObject::invokeMethod(
-                service, [service] { service->countError("late"); }, Qt::QueuedConnection);
-            return textAnswer(503, "the collection did not finish in time");
-        }
-        try {
-            return future.get();
-        } catch (const std::future_error&) {
-            return textAnswer(503, "the exporter is shutting down");
-        }
-    }
-
     ExporterHttpServer& m_server;
-    Kind m_kind;
 };
 
-ExporterHttpServer::ExporterHttpServer(ScrapeService& service)
-    : m_service(service), m_metrics(std::make_unique<Handler>(*this, Handler::Kind::Metrics)),
-      m_probe(std::make_unique<Handler>(*this, Handler::Kind::Probe)),
-      m_discovery(std::make_unique<Handler>(*this, Handler::Kind::Discovery)),
-      m_home(std::make_unique<Handler>(*this, Handler::Kind::Home)) {}
+ExporterHttpServer::ExporterHttpServer(ScrapeService& service, WebConfigSource* webConfig)
+    : m_service(service), m_webConfig(webConfig) {}
 
 ExporterHttpServer::~ExporterHttpServer() {
-    m_server.reset();
+    m_listener.reset();
+    for (HttpConnection* connection : m_connections) {
+        connection->disconnect(this);
+        delete connection;
+    }
 }
 
 bool ExporterHttpServer::listen(const ListenAddress& address, QString& reason) {
-    // Enough threads for the scrapes allowed at once and a few quick answers beside them.
-    const std::vector<std::string> options = {"listening_ports",    address.serverForm,
-                                              "num_threads",        std::to_string(kMaxScrapes + 3),
-                                              "request_timeout_ms", "30000"};
-    CivetCallbacks callbacks{};
-    callbacks.log_message = keepLogMessage;
-    try {
-        m_server = std::make_unique<CivetServer>(options, &callbacks);
-    } catch (const CivetException& error) {
-        const std::lock_guard<std::mutex> lock(g_logMutex);
-        reason = QString::fromLocal8Bit(g_lastLog.empty() ? error.what() : g_lastLog.c_str());
+    m_listener = std::make_unique<Listener>(*this);
+    m_listener->setListenBacklogSize(kMaxWaitingConnections);
+    // Every address: IPv6 and IPv4 both, or IPv4 alone where the host has no IPv6.
+    const QHostAddress host = address.host.empty()
+                                  ? QHostAddress(QHostAddress::Any)
+                                  : QHostAddress(QString::fromStdString(address.host));
+    if (!m_listener->listen(host, static_cast<quint16>(address.port))) {
+        reason = m_listener->errorString();
+        m_listener.reset();
         return false;
     }
-    m_server->addHandler("/metrics", m_metrics.get());
-    m_server->addHandler("/probe", m_probe.get());
-    m_server->addHandler("/sd", m_discovery.get());
-    m_server->addHandler("/$", m_home.get());
     return true;
+}
+
+void ExporterHttpServer::accept(qintptr descriptor) {
+    const WebConfigSource::Settings* settings = nullptr;
+    if (m_webConfig) {
+        settings = &m_webConfig->current();
+        m_account.setConfigReloaded(m_webConfig->lastReadSuccessful());
+        m_answerFields = settings->config.headers;
+    }
+    const auto waiting =
+        std::count_if(m_connections.begin(), m_connections.end(),
+                      [](const HttpConnection* c) { return waitsOnClient(c->state()); });
+    if (waiting >= kMaxWaitingConnections) {
+        const auto oldest =
+            std::find_if(m_connections.begin(), m_connections.end(),
+                         [](const HttpConnection* c) { return waitsOnClient(c->state()); });
+        onRefused("connection_limit");
+        (*oldest)->drop(); // leaves the list through its closed signal
+    }
+    auto* connection = new HttpConnection(descriptor, settings, *this, ++m_accepted);
+    if (connection->state() == ConnectionState::Closed) {
+        return; // the descriptor could not be taken; the connection deletes itself
+    }
+    connect(connection, &HttpConnection::closed, this,
+            [this](HttpConnection* closed) { m_connections.remove(closed); });
+    m_connections.push_back(connection);
+}
+
+void ExporterHttpServer::onRefused(const std::string& reason) {
+    m_account.refused(reason);
+}
+
+void ExporterHttpServer::onRequest(HttpConnection& connection, const HttpRequest& request) {
+    const HttpEndpoint endpoint = endpointOf(request.path);
+    // As in Prometheus: a supervisor or a load balancer asks these without credentials.
+    const bool open = endpoint == HttpEndpoint::Healthy || endpoint == HttpEndpoint::Ready;
+    if (open || !m_webConfig || m_webConfig->current().config.users.empty()) {
+        serve(connection, request);
+        return;
+    }
+    const std::optional<BasicCredentials> credentials =
+        basicCredentials(request.field("authorization").value_or(""));
+    if (!credentials) {
+        onRefused("unauthorized");
+        connection.answerText(401, "Unauthorized", kChallenge);
+        return;
+    }
+    QPointer<HttpConnection> client(&connection);
+    m_passwords.check(m_webConfig->current().config.users, *credentials, &connection,
+                      [this, client, request](PasswordChecker::Outcome outcome) {
+                          if (!client) {
+                              return;
+                          }
+                          switch (outcome) {
+                          case PasswordChecker::Outcome::Accepted:
+                              serve(*client, request);
+                              return;
+                          case PasswordChecker::Outcome::Refused:
+                              onRefused("unauthorized");
+                              client->answerText(401, "Unauthorized", kChallenge);
+                              return;
+                          case PasswordChecker::Outcome::Busy:
+                              onRefused("password_checks");
+                              client->answerText(503, "too many password checks at once; try "
+                                                      "again later");
+                              return;
+                          }
+                      });
+}
+
+void ExporterHttpServer::serve(HttpConnection& connection, const HttpRequest& request) {
+    const HttpEndpoint endpoint = endpointOf(request.path);
+    if (endpoint == HttpEndpoint::None) {
+        connection.answerText(404, "not found: the exporter serves /metrics, /probe?target=, "
+                                   "/sd, /-/healthy and /-/ready");
+        return;
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+        onRefused("method");
+        connection.answerText(405, request.method + " is not served: GET or HEAD",
+                              {{"Allow", "GET, HEAD"}});
+        return;
+    }
+    switch (endpoint) {
+    case HttpEndpoint::Home:
+        connection.answer(200, "text/html; charset=utf-8", kHomePage);
+        return;
+    case HttpEndpoint::Healthy:
+        connection.answerText(200, "Kestrova exporter is healthy.");
+        return;
+    case HttpEndpoint::Ready: {
+        std::string reason;
+        if (m_service.ready(reason)) {
+            connection.answerText(200, "Kestrova exporter is ready.");
+        } else {
+            connection.answerText(503, "not ready: " + reason);
+        }
+        return;
+    }
+    case HttpEndpoint::Discovery: {
+        QPointer<HttpConnection> client(&connection);
+        m_service.discover([client](const HttpAnswer& answer) {
+            if (client) {
+                client->answer(answer.status, answer.contentType, answer.body);
+            }
+        });
+        return;
+    }
+    case HttpEndpoint::Metrics:
+    case HttpEndpoint::Probe:
+        scrape(connection, request, endpoint);
+        return;
+    case HttpEndpoint::None:
+        break;
+    }
+}
+
+void ExporterHttpServer::scrape(HttpConnection& connection, const HttpRequest& request,
+                                HttpEndpoint endpoint) {
+    std::optional<std::string> target;
+    if (endpoint == HttpEndpoint::Probe) {
+        target = queryValue(request.query, "target");
+        if (!target || target->empty()) {
+            connection.answerText(400, "missing target: /probe?target=MAC-or-address");
+            return;
+        }
+        if (target->size() > kMaxProbeTarget) {
+            connection.answerText(400, "the target is longer than " +
+                                           std::to_string(kMaxProbeTarget) +
+                                           " characters: give an element's MAC address or "
+                                           "IPv4 address");
+            return;
+        }
+    }
+    if (m_account.scrapesInFlight() >= kMaxScrapes) {
+        m_service.countError("busy");
+        connection.answerText(503, "too many scrapes at once; try again later");
+        return;
+    }
+    const ScrapeBudget budget = scrapeBudget(request.field("x-prometheus-scrape-timeout-seconds"));
+    const std::string handler = endpoint == HttpEndpoint::Metrics ? "/metrics" : "/probe";
+    m_account.scrapeStarted();
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<ExporterHttpServer> self(this);
+    QPointer<HttpConnection> client(&connection);
+    m_service.scrape(budget, target, [self, client, handler, clock, budget](HttpAnswer answer) {
+        if (!self) {
+            return;
+        }
+        if (answer.status == 200 && handler == "/metrics") {
+            std::ostringstream text;
+            prometheus::TextSerializer().Serialize(text, self->m_account.families());
+            answer.body += text.str();
+        }
+        self->m_account.scrapeEnded(handler, static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        if (clock.elapsed() > budget.totalMs + kLateMs) {
+            self->m_service.countError("late");
+        }
+        if (client) {
+            client->answer(answer.status, answer.contentType, answer.body);
+        }
+    });
 }
 
 } // namespace kestrova

@@ -1,43 +1,61 @@
 #pragma once
 
 #include "exporter/core/listen_address.h"
+#include "exporter/core/server_account.h"
+#include "exporter/http_connection.h"
+#include "exporter/password_checker.h"
 
+#include <QObject>
 #include <QString>
+#include <QTcpServer>
 
-#include <atomic>
+#include <cstdint>
+#include <list>
 #include <memory>
-
-class CivetServer;
 
 namespace kestrova {
 
 class ScrapeService;
+class WebConfigSource;
 
-// The exporter's HTTP side: /metrics, /probe?target= and /sd, served by civetweb's own threads.
-// Each request is handed to the ScrapeService on the event loop's thread and its thread waits
-// for the answer there, so everything that touches the database and the network stays on the
-// loop. At most kMaxScrapes scrapes run at once; more get 503.
-class ExporterHttpServer {
+// The exporter's HTTP server, on the event loop: /metrics, /probe?target=, /sd, /-/healthy and
+// /-/ready (the last two outside authentication), over TLS and behind basic authentication when
+// a web configuration file says so. At most kMaxScrapes scrapes are answered at once (more get
+// 503); connections that wait on their clients (handshake, request head, keep-alive, the
+// answer going out) are bounded apart from them: at kMaxWaitingConnections the oldest of those
+// is closed to make room, so slow or idle clients never keep a scrape out.
+class ExporterHttpServer : public QObject, private HttpConnectionOwner {
+    Q_OBJECT
 public:
     static constexpr int kMaxScrapes = 3;
+    static constexpr int kMaxWaitingConnections = 512;
+    // A probe's target is a MAC address or an IPv4 address: far shorter than this.
+    static constexpr std::size_t kMaxProbeTarget = 64;
 
-    // `service` must outlive the server; it lives on the thread that runs the event loop.
-    explicit ExporterHttpServer(ScrapeService& service);
-    ~ExporterHttpServer();
+    // `service` must outlive the server; `webConfig` (may be null) too.
+    ExporterHttpServer(ScrapeService& service, WebConfigSource* webConfig);
+    ~ExporterHttpServer() override;
 
     // False with the reason when the address cannot be listened on.
     bool listen(const ListenAddress& address, QString& reason);
 
-    class Handler;
-
 private:
+    class Listener;
+    void accept(qintptr descriptor);
+    void onRequest(HttpConnection& connection, const HttpRequest& request) override;
+    void onRefused(const std::string& reason) override;
+    const HeaderFields& answerFields() const override { return m_answerFields; }
+    void serve(HttpConnection& connection, const HttpRequest& request);
+    void scrape(HttpConnection& connection, const HttpRequest& request, HttpEndpoint endpoint);
+
     ScrapeService& m_service;
-    std::atomic<int> m_scrapes{0};
-    std::unique_ptr<Handler> m_metrics;
-    std::unique_ptr<Handler> m_probe;
-    std::unique_ptr<Handler> m_discovery;
-    std::unique_ptr<Handler> m_home;
-    std::unique_ptr<CivetServer> m_server; // last: stopped before the handlers go
+    WebConfigSource* m_webConfig;
+    ServerAccount m_account;
+    PasswordChecker m_passwords;
+    HeaderFields m_answerFields;
+    std::uint64_t m_accepted = 0;
+    std::list<HttpConnection*> m_connections; // in the order they were accepted
+    std::unique_ptr<Listener> m_listener;
 };
 
 } // namespace kestrova

@@ -46,6 +46,25 @@ void ScrapeService::countError(const std::string& reason) {
     m_errors[reason] += 1;
 }
 
+bool ScrapeService::ready(std::string& reason) {
+    if (!m_databaseRead) {
+        std::string problem;
+        m_databaseRead = !m_sources.databaseReadable || m_sources.databaseReadable(problem);
+        if (!m_databaseRead) {
+            reason = "the database has not been read yet: " + problem;
+            return false;
+        }
+    }
+    if (!m_portBound && holdPort()) {
+        releasePort();
+    }
+    if (!m_portBound) {
+        reason = "UDP port 2978 could not be bound yet (another program holds it)";
+        return false;
+    }
+    return true;
+}
+
 bool ScrapeService::holdPort() {
     if (m_portHolders == 0) {
         m_endpoint = m_sources.udp->create();
@@ -55,6 +74,7 @@ bool ScrapeService::holdPort() {
             m_endpoint.reset();
             return false;
         }
+        m_portBound = true;
     }
     ++m_portHolders;
     return true;

@@ -2,6 +2,7 @@
 
 #include "exporter/core/element_reading.h"
 #include "exporter/core/scrape_budget.h"
+#include "protocol/core/silence_detector.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -28,8 +29,12 @@ struct ExporterSources {
     std::function<void(const QString& address, int timeoutMs, QObject* context,
                        std::function<void(bool replied)> done)>
         echo;
-    // Local address port 2978 is bound to during a scrape.
+    // Whether the database can be read now; false with the reason.
+    std::function<bool(std::string& reason)> databaseReadable;
+    // Local address port 2978 (and the level requests' port) is bound to during a scrape.
     QString localAddress;
+    // An encoder's level report below this peak is silence (kestrova_audio_silent).
+    double silenceThresholdDbfs = SilenceRule::kDefaultThresholdDbfs;
     std::shared_ptr<UdpEndpointFactory> udp;
 };
 
@@ -57,6 +62,9 @@ public:
     // The HTTP service discovery answer for the database's elements.
     void discover(const Done& done);
     void countError(const std::string& reason);
+    // Ready to serve once the database has been read and port 2978 could be bound, once each;
+    // false with what is still missing. Tries what is missing at each call.
+    bool ready(std::string& reason);
     const std::map<std::string, double>& errorCounts() const { return m_errors; }
 
     // The port-2978 endpoint of the scrapes under way: held while at least one holds it.
@@ -73,6 +81,8 @@ private:
     ExporterSources m_sources;
     std::unique_ptr<UdpEndpoint> m_endpoint;
     int m_portHolders = 0;
+    bool m_databaseRead = false;
+    bool m_portBound = false;
     std::map<std::string, double> m_errors;
 };
 

@@ -89,7 +89,13 @@ public:
         if (sent != payload.size()) {
             const int error = sent < 0 ? errno : EMSGSIZE;
             m_failure = classifySendError(error);
-            m_error = QString::fromLocal8Bit(std::strerror(error));
+            // The system says "Invalid argument" when the bound address cannot reach the
+            // destination (loopback chosen, the element beyond it): say what to change.
+            m_error = error == EINVAL
+                          ? QStringLiteral("the local address %1 does not lead to it; choose "
+                                           "another interface")
+                                .arg(m_socket->localAddress().toString())
+                          : QString::fromLocal8Bit(std::strerror(error));
             return m_failure == SendFailure::None;
         }
         m_failure = SendFailure::None;

@@ -20,9 +20,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 // The pictures live in a static library; make sure its resources are registered.
 static void initKestrovaResources() {
@@ -53,13 +52,14 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
         platform, session, m_notices, *m_endpoint, [this] { return m_properties->typedAddress(); },
         central);
 
-    auto* top = new QHBoxLayout(central);
-    top->addWidget(m_treeView, 0);
-    auto* rightSide = new QVBoxLayout;
-    // The element list keeps its natural width; the form and the diagnostics take the rest.
-    top->addLayout(rightSide, 1);
-    rightSide->addWidget(m_properties, 1);
-    rightSide->addWidget(m_diagnostics);
+    // The element list keeps its natural width; the form takes the rest, and the height. The
+    // diagnostics run under both, so the list's width is not added to theirs.
+    auto* grid = new QGridLayout(central);
+    grid->addWidget(m_treeView, 0, 0);
+    grid->addWidget(m_properties, 0, 1);
+    grid->addWidget(m_diagnostics, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
 
     connectPanels();
     buildKeys();
@@ -96,6 +96,10 @@ void MainWindow::connectPanels() {
     connect(m_properties, &PropertiesPanel::adjustRequested, m_diagnostics,
             &DiagnosticsPanel::openAdjust);
     connect(m_diagnostics, &DiagnosticsPanel::monitoringEnded, this, &MainWindow::stopMonitoring);
+    // The level meter window starts monitoring as the operator's click on the toolbar does
+    // (nothing happens while that button is disabled).
+    connect(m_diagnostics, &DiagnosticsPanel::monitoringRequested, this,
+            [this] { m_toolbarButton[6]->trigger(); });
 
     connect(m_feedback, &FeedbackProcessor::listOutdated, this, &MainWindow::Load_Config);
     connect(m_feedback, &FeedbackProcessor::configurationConfirmed, &m_properties->unsavedEdits(),

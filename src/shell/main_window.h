@@ -62,6 +62,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildToolbar();
@@ -74,6 +75,7 @@ private:
     // Size and position kept per user (main_window_placement.cpp).
     void restorePlacement();
     void savePlacement();
+    bool m_shownOnce = false;
     void onToolbarButton(int index);
     void openEventLog();
 

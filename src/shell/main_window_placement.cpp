@@ -1,10 +1,12 @@
 // frmMain's size and position, kept per user in the program's settings store.
+#include "platform/opening_size.h"
 #include "platform/user_settings.h"
 #include "shell/core/window_placement.h"
 #include "shell/main_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace kestrova {
 
@@ -32,6 +34,18 @@ void MainWindow::restorePlacement() {
     if (stored->maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    // The first time, unless a kept placement or the caller sized it: its natural size (the
+    // element list as wide as its names) as far as the screen allows.
+    if (!m_shownOnce && !event->spontaneous()) {
+        m_shownOnce = true;
+        if (!testAttribute(Qt::WA_Resized)) {
+            resize(openingSize(*this, sizeHint()));
+        }
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::savePlacement() {

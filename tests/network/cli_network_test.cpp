@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,6 +243,11 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("level"), QStringLiteral("STUDIO"),
                            QStringLiteral("--seconds"), QStringLiteral("soon")}
             << 2 << QStringLiteral("--seconds");
+        QTest::newRow("level silence seconds")
+            << QStringList{QStringLiteral("level"), QStringLiteral("STUDIO"),
+                           QStringLiteral("--until-silent"), QStringLiteral("--silence-seconds"),
+                           QStringLiteral("-1")}
+            << 2 << QStringLiteral("--silence-seconds");
     }
 
     void usageAndLookUpErrors() {
@@ -342,7 +349,9 @@ private Q_SLOTS:
         QCOMPARE(run.status, 0);
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.size() >= 10, qPrintable(run.out)); // about 20 a second
-        QVERIFY2(lines.last().endsWith(QLatin1String("\t-6dBFS")), qPrintable(lines.last()));
+        QCOMPARE(lines.first().split(QLatin1Char(' '), Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("SECONDS"), QStringLiteral("DBFS")}));
+        QVERIFY2(lines.last().endsWith(QLatin1String("  -6.0")), qPrintable(lines.last()));
         const int requests = receivedBy(m_bed->encoderIp()).value("vol").toInt() - requestsBefore;
         QVERIFY2(requests >= 15 && requests <= 25, qPrintable(QString::number(requests)));
 
@@ -353,7 +362,94 @@ private Q_SLOTS:
         QCOMPARE(json.status, 0);
         const QJsonArray readings = QJsonDocument::fromJson(json.out.toUtf8()).array();
         QVERIFY(!readings.isEmpty());
+        QCOMPARE(readings.last().toObject().keys(),
+                 (QStringList{QStringLiteral("dbfs"), QStringLiteral("seconds")}));
         QCOMPARE(readings.last().toObject().value(QStringLiteral("dbfs")).toDouble(), -6.0);
+
+        control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=off"));
+        const Run csv =
+            cli({QStringLiteral("level"), QStringLiteral("studio"), QStringLiteral("--seconds"),
+                 QStringLiteral("0.3"), QStringLiteral("--format"), QStringLiteral("csv"),
+                 QStringLiteral("--db"), db});
+        control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=-6"));
+        QCOMPARE(csv.status, 0);
+        const QStringList rows = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(rows.first(), QStringLiteral("seconds,dbfs"));
+        QVERIFY2(rows.size() > 1 && rows.last().endsWith(QLatin1Char(',')), qPrintable(csv.out));
+    }
+
+    // --until-silent: the exit status says whether the encoder went silent, and when.
+    void levelUntilSilent_data() {
+        QTest::addColumn<QString>("tone");      // from the start
+        QTest::addColumn<QString>("toneLater"); // after a second, when given
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("atLeast"); // seconds the run took at least
+        QTest::addColumn<double>("atMost");
+        QTest::newRow("silent from the start")
+            << "off" << QString() << QStringList{"--silence-seconds", "1"} << 0 << 1.0 << 3.0;
+        QTest::newRow("one quiet report suffices with no hold")
+            << "-55" << QString() << QStringList{"--silence-seconds", "0"} << 0 << 0.0 << 1.5;
+        QTest::newRow("goes silent meanwhile")
+            << "-6"
+            << "off" << QStringList{"--silence-seconds", "1", "--seconds", "20"} << 0 << 2.0 << 5.0;
+        QTest::newRow("audio throughout")
+            << "-6" << QString() << QStringList{"--seconds", "1.5"} << 3 << 1.5 << 3.5;
+        QTest::newRow("quiet, but above a lower threshold")
+            << "-55" << QString() << QStringList{"--silence-threshold-dbfs",
+                                                 "-60",
+                                                 "--silence-seconds",
+                                                 "0",
+                                                 "--seconds",
+                                                 "1"}
+            << 3 << 1.0 << 3.0;
+    }
+
+    void levelUntilSilent() {
+        QFETCH(QString, tone);
+        QFETCH(QString, toneLater);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(double, atLeast);
+        QFETCH(double, atMost);
+        const auto test = discovered();
+        QVERIFY(test);
+        const auto restore =
+            qScopeGuard([&] { control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=-6")); });
+        QCOMPARE(control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=") + tone),
+                 QStringLiteral("OK"));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        process.setProcessEnvironment(environment);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QStringLiteral(KESTROVA_CLI),
+                      QStringList{QStringLiteral("level"), QStringLiteral("STUDIO"),
+                                  QStringLiteral("--until-silent"), QStringLiteral("--db"),
+                                  test->databasePath()} +
+                          options);
+        if (!toneLater.isEmpty()) {
+            QVERIFY(!process.waitForFinished(1000));
+            control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=") + toneLater);
+        }
+        QVERIFY(process.waitForFinished(30000));
+        const double took = static_cast<double>(clock.elapsed()) / 1000.0;
+        QCOMPARE(process.exitCode(), status);
+        QVERIFY2(took >= atLeast && took <= atMost, qPrintable(QString::number(took)));
+    }
+
+    void levelUntilSilentWhenTheEncoderStopsAnswering() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const auto restore =
+            qScopeGuard([&] { control(m_bed->encoderIp(), QStringLiteral("SET silent=0")); });
+        control(m_bed->encoderIp(), QStringLiteral("SET silent=1"));
+        const Run run =
+            cli({QStringLiteral("level"), QStringLiteral("STUDIO"),
+                 QStringLiteral("--until-silent"), QStringLiteral("--db"), test->databasePath()});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QLatin1String("no level report")), qPrintable(run.err));
     }
 
     void levelErrors() {

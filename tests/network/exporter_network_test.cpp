@@ -1,6 +1,7 @@
 // "kestrova-cli export" against the emulated elements of the test network: scrapes of every
 // element and of one, service discovery, the faults (absent or muted element, port 2978 held,
-// bad --listen, too many scrapes at once), and a real Prometheus server scraping the exporter.
+// bad --listen, too many scrapes at once), and a real Prometheus server scraping the exporter,
+// with the test's own configuration and with the shipped monitoring files.
 
 #include "test_bed.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,7 +23,9 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -58,7 +62,25 @@ HttpReply httpGet(quint16 port, const QString& path, const QByteArray& extraHead
         return {};
     }
     const QList<QByteArray> statusLine = raw.left(raw.indexOf("\r\n")).split(' ');
-    return {statusLine.value(1).toInt(), raw.mid(split + 4)};
+    QByteArray body = raw.mid(split + 4);
+    // Prometheus sends its longer answers in chunks: each a hexadecimal length, CRLF, the bytes.
+    if (raw.left(split).toLower().contains("transfer-encoding: chunked")) {
+        QByteArray joined;
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype lineEnd = body.indexOf("\r\n", at);
+            bool ok = false;
+            const qsizetype length =
+                body.mid(at, lineEnd - at).split(';').value(0).toLongLong(&ok, 16);
+            if (lineEnd < 0 || !ok || length == 0) {
+                break;
+            }
+            joined += body.mid(lineEnd + 2, length);
+            at = lineEnd + 2 + length + 2;
+        }
+        body = joined;
+    }
+    return {statusLine.value(1).toInt(), body};
 }
 
 QByteArray timeoutHeader(double seconds) {
@@ -87,6 +109,15 @@ QString sentFrames(const QString& mac) {
 
 QString scrapeErrors(const char* reason) {
     return QStringLiteral("kestrova_scrape_errors_total{reason=\"%1\"}").arg(QLatin1String(reason));
+}
+
+// An answer of Prometheus's HTTP API: /api/v1/PATH, with a PromQL `query` where one is given.
+QJsonDocument prometheusApi(const QString& path, const QString& query = {}) {
+    QString target = QStringLiteral("/api/v1/") + path;
+    if (!query.isEmpty()) {
+        target += QStringLiteral("?query=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    }
+    return QJsonDocument::fromJson(httpGet(kPrometheusPort, target).body);
 }
 
 // A statistics record field as the emulator's "last-stats" shows it (hex).
@@ -136,14 +167,15 @@ private:
     }
 
     // The exporter on 127.0.0.1:9978 of the NMS namespace, serving the test's nms.ini.
-    void startExporter() {
+    void startExporter(const QStringList& extraArguments = {}) {
         m_exporter = std::make_unique<QProcess>();
         m_exporter->setProcessEnvironment(environment());
         m_exporter->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_exporter->start(QStringLiteral(KESTROVA_CLI),
-                          {QStringLiteral("export"), QStringLiteral("--listen"),
-                           QStringLiteral("127.0.0.1:%1").arg(kExporterPort),
-                           QStringLiteral("--db"), database()});
+                          QStringList{QStringLiteral("export"), QStringLiteral("--listen"),
+                                      QStringLiteral("127.0.0.1:%1").arg(kExporterPort),
+                                      QStringLiteral("--db"), database()} +
+                              extraArguments);
         QVERIFY(m_exporter->waitForStarted());
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired()) {
@@ -165,6 +197,113 @@ private:
                 m_exporter->waitForFinished();
             }
             m_exporter.reset();
+        }
+    }
+
+    // Debian's Prometheus on 127.0.0.1:9090 of the NMS namespace with `config`; stopped when the
+    // returned process goes.
+    std::unique_ptr<QProcess, void (*)(QProcess*)> startPrometheus(const QString& prometheus,
+                                                                   const QString& config) {
+        std::unique_ptr<QProcess, void (*)(QProcess*)> server(new QProcess, [](QProcess* p) {
+            p->terminate();
+            if (!p->waitForFinished(15000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+            delete p;
+        });
+        server->setProcessChannelMode(QProcess::MergedChannels);
+        server->setStandardOutputFile(m_dir.filePath(QStringLiteral("prometheus.log")));
+        server->start(prometheus,
+                      {QStringLiteral("--config.file=") + config,
+                       // Beside the configuration: each server starts from no series.
+                       QStringLiteral("--storage.tsdb.path=") + QFileInfo(config).absolutePath() +
+                           QStringLiteral("/tsdb"),
+                       QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(kPrometheusPort)});
+        return server;
+    }
+
+    // With Prometheus running on the exporter: every target scraped, then every rule it loaded
+    // evaluated anew on those series without error, and every query of the shipped dashboard
+    // answering with data.
+    void checkMonitoringFiles() {
+        QString targetsAnswer;
+        const auto targetsUp = [&] {
+            const QJsonDocument answer = prometheusApi(QStringLiteral("targets"));
+            targetsAnswer = QString::fromUtf8(answer.toJson(QJsonDocument::Compact));
+            const QJsonArray targets = answer.object()[QStringLiteral("data")]
+                                           .toObject()[QStringLiteral("activeTargets")]
+                                           .toArray();
+            return !targets.isEmpty() &&
+                   std::all_of(targets.begin(), targets.end(), [](const QJsonValue& t) {
+                       return t[QStringLiteral("health")].toString() == QLatin1String("up");
+                   });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(targetsUp(), qPrintable(targetsAnswer), 60000);
+
+        const auto evaluations = [] {
+            QStringList times;
+            QStringList errors;
+            for (const QJsonValue& group : prometheusApi(QStringLiteral("rules"))
+                                               .object()[QStringLiteral("data")]
+                                               .toObject()[QStringLiteral("groups")]
+                                               .toArray()) {
+                times << group[QStringLiteral("lastEvaluation")].toString();
+                for (const QJsonValue& rule : group[QStringLiteral("rules")].toArray()) {
+                    if (rule[QStringLiteral("health")].toString() == QLatin1String("err")) {
+                        errors << rule[QStringLiteral("name")].toString() + QStringLiteral(": ") +
+                                      rule[QStringLiteral("lastError")].toString();
+                    }
+                }
+            }
+            return std::pair{times, errors};
+        };
+        const QStringList before = evaluations().first;
+        QVERIFY2(!before.isEmpty(), prometheusApi(QStringLiteral("rules")).toJson().constData());
+        const auto evaluatedAnew = [&] {
+            const QStringList now = evaluations().first;
+            for (qsizetype i = 0; i < now.size(); ++i) {
+                if (now[i] == before.value(i)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(evaluatedAnew(), 60000);
+        const QStringList ruleErrors = evaluations().second;
+        QVERIFY2(ruleErrors.isEmpty(), qPrintable(ruleErrors.join(QLatin1Char('\n'))));
+
+        // With every element chosen and Grafana's rate interval for a 15 s scrape.
+        QFile dashboardFile(QDir(QStringLiteral(KESTROVA_MONITORING_DIR))
+                                .filePath(QStringLiteral("kestrova-dashboard.json")));
+        QVERIFY(dashboardFile.open(QIODevice::ReadOnly));
+        const QJsonArray panels = QJsonDocument::fromJson(dashboardFile.readAll())
+                                      .object()[QStringLiteral("panels")]
+                                      .toArray();
+        QVERIFY(!panels.isEmpty());
+        for (const QJsonValue& panel : panels) {
+            for (const QJsonValue& target : panel[QStringLiteral("targets")].toArray()) {
+                const QString expr =
+                    target[QStringLiteral("expr")]
+                        .toString()
+                        .replace(QStringLiteral("$mac"), QStringLiteral(".*"))
+                        .replace(QStringLiteral("$__rate_interval"), QStringLiteral("1m"));
+                QString answer;
+                const auto answers = [&] {
+                    const QJsonObject reply = prometheusApi(QStringLiteral("query"), expr).object();
+                    answer = QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+                    return reply[QStringLiteral("status")].toString() == QLatin1String("success") &&
+                           !reply[QStringLiteral("data")]
+                                .toObject()[QStringLiteral("result")]
+                                .toArray()
+                                .isEmpty();
+                };
+                QTRY_VERIFY2_WITH_TIMEOUT(answers(),
+                                          qPrintable(panel[QStringLiteral("title")].toString() +
+                                                     QStringLiteral(": ") + expr +
+                                                     QStringLiteral(" -> ") + answer),
+                                          60000);
+            }
         }
     }
 
@@ -204,6 +343,73 @@ private Q_SLOTS:
         for (const QString& ip : m_bed->elementIps) {
             control(ip, QStringLiteral("SET silent=0"));
         }
+        control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=-6"));
+    }
+
+    // The encoder's input goes silent (it still answers), then audio returns: the next scrape
+    // says so each time, from one level request per scrape.
+    void deadAirAndBack() {
+        const QString encoder = m_bed->elementMacs[0];
+        const QString peak = QStringLiteral("kestrova_audio_peak_dbfs{mac=\"%1\"}").arg(encoder);
+        const QString silent = QStringLiteral("kestrova_audio_silent{mac=\"%1\"}").arg(encoder);
+        struct Step {
+            const char* tone;
+            const char* peak; // the sample's text
+            double silent;
+        };
+        const Step steps[] = {{"-6", "-6", 0},
+                              {"off", "-Inf", 1},
+                              {"-55", "-55", 1},
+                              {"-49.9", "-49.9", 0},
+                              {"-6", "-6", 0}};
+        for (const Step& step : steps) {
+            QCOMPARE(control(m_bed->encoderIp(),
+                             QStringLiteral("SET tone-dbfs=") + QLatin1String(step.tone)),
+                     QStringLiteral("OK"));
+            control(m_bed->encoderIp(), QStringLiteral("RESET received"));
+            const HttpReply reply =
+                httpGet(kExporterPort, QStringLiteral("/metrics"), timeoutHeader(3));
+            QCOMPARE(reply.status, 200);
+            QVERIFY2(reply.body.contains(
+                         (peak + QLatin1Char(' ') + QLatin1String(step.peak) + QLatin1Char('\n'))
+                             .toUtf8()),
+                     qPrintable(step.tone));
+            QCOMPARE(sample(reply.body, silent), step.silent);
+            QCOMPARE(receivedBy(m_bed->encoderIp()).value(QStringLiteral("vol")),
+                     QStringLiteral("1"));
+        }
+        // No audio values for a decoder (never asked), nor for an encoder that did not answer.
+        control(m_bed->encoderIp(), QStringLiteral("SET silent=1"));
+        QElapsedTimer clock;
+        clock.start();
+        const HttpReply muted =
+            httpGet(kExporterPort, QStringLiteral("/metrics"), timeoutHeader(2));
+        QVERIFY2(clock.elapsed() < 2000, "the scrape keeps its deadline");
+        QVERIFY(!muted.body.contains("kestrova_audio_peak_dbfs"));
+        QVERIFY(!muted.body.contains("kestrova_audio_silent"));
+    }
+
+    void silenceThresholdIsTheOperators_data() {
+        QTest::addColumn<QString>("threshold");
+        QTest::addColumn<double>("silent"); // with the encoder's tone at -20 dBFS
+        QTest::newRow("default -50") << QString() << 0.0;
+        QTest::newRow("-10") << "-10" << 1.0;
+        QTest::newRow("-20: at the threshold is sound") << "-20" << 0.0;
+    }
+
+    void silenceThresholdIsTheOperators() {
+        QFETCH(QString, threshold);
+        QFETCH(double, silent);
+        stopExporter();
+        startExporter(threshold.isEmpty()
+                          ? QStringList{}
+                          : QStringList{QStringLiteral("--silence-threshold-dbfs"), threshold});
+        control(m_bed->encoderIp(), QStringLiteral("SET tone-dbfs=-20"));
+        const HttpReply reply = httpGet(kExporterPort, QStringLiteral("/metrics"));
+        QCOMPARE(
+            sample(reply.body,
+                   QStringLiteral("kestrova_audio_silent{mac=\"%1\"}").arg(m_bed->elementMacs[0])),
+            silent);
     }
 
     void scrapeShowsEveryElementAsItAnswered() {
@@ -286,16 +492,23 @@ private Q_SLOTS:
         QVERIFY(!sample(reply.body, sentFrames(downMac)));
     }
 
-    void portHeldGivesEveryElementDownAndCountsIt() {
+    // A statistics window on the workstation holds port 2978: the scrape asks no element, so it
+    // calls none down (no kestrova_element_up at all) and says the port was busy.
+    void portHeldLeavesTheElementsUnjudgedAndCountsIt() {
         {
             QUdpSocket holder;
             QVERIFY(
                 holder.bind(QHostAddress(m_bed->nmsIp), 2978, QAbstractSocket::DontShareAddress));
             const HttpReply reply = httpGet(kExporterPort, QStringLiteral("/metrics"));
             QCOMPARE(reply.status, 200);
+            QVERIFY2(!reply.body.contains("\nkestrova_element_up{"), reply.body.constData());
             for (const QString& mac : m_bed->elementMacs) {
-                QCOMPARE(sample(reply.body, up(mac)), 0.0);
+                QVERIFY(!sample(reply.body, sentFrames(mac)));
+                QCOMPARE(
+                    sample(reply.body, QStringLiteral("kestrova_ping_up{mac=\"%1\"}").arg(mac)),
+                    1.0);
             }
+            QCOMPARE(sample(reply.body, QStringLiteral("kestrova_diagnostics_port_busy")), 1.0);
             QCOMPARE(sample(reply.body, scrapeErrors("bind")), 1.0);
         }
         // Held only during a scrape: the next one, with the port free, reaches every element.
@@ -303,6 +516,7 @@ private Q_SLOTS:
         for (const QString& mac : m_bed->elementMacs) {
             QCOMPARE(sample(reply.body, up(mac)), 1.0);
         }
+        QCOMPARE(sample(reply.body, QStringLiteral("kestrova_diagnostics_port_busy")), 0.0);
         QCOMPARE(sample(reply.body, scrapeErrors("bind")), 1.0);
         QUdpSocket after;
         QVERIFY(after.bind(QHostAddress(m_bed->nmsIp), 2978, QAbstractSocket::DontShareAddress));
@@ -383,6 +597,18 @@ private Q_SLOTS:
         QTest::newRow("port in use") << "127.0.0.1:9978" << 1 << "cannot listen on";
     }
 
+    void badSilenceThresholdIsAUsageError() {
+        for (const char* value : {"loud", "3", "-250", "nan"}) {
+            const Run run =
+                cli({QStringLiteral("export"), QStringLiteral("--listen"),
+                     QStringLiteral("127.0.0.1:9979"), QStringLiteral("--silence-threshold-dbfs"),
+                     QLatin1String(value), QStringLiteral("--db"), database()});
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.err.contains(QLatin1String("--silence-threshold-dbfs")),
+                     qPrintable(run.err));
+        }
+    }
+
     void badListenIsAUsageError() {
         QFETCH(QString, listen);
         QFETCH(int, status);
@@ -402,10 +628,13 @@ private Q_SLOTS:
         }
         const QString encoder = m_bed->elementMacs[0];
         const QString decoder = m_bed->elementMacs[1];
-        // Every element through /metrics; the decoder also through /sd and /probe.
+        // Every element through /metrics; the decoder also through /sd and /probe; the shipped
+        // rules.
         QFile config(m_dir.filePath(QStringLiteral("prometheus.yml")));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(QStringLiteral("global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
+                                    "  evaluation_interval: 1s\n"
+                                    "rule_files: ['%2/kestrova-alerts.yml']\n"
                                     "scrape_configs:\n"
                                     "  - job_name: kestrova\n"
                                     "    static_configs:\n      - targets: ['127.0.0.1:%1']\n"
@@ -422,34 +651,18 @@ private Q_SLOTS:
                                     "      - target_label: __address__\n"
                                     "        replacement: 127.0.0.1:%1\n")
                          .arg(kExporterPort)
+                         .arg(QStringLiteral(KESTROVA_MONITORING_DIR))
                          .toUtf8());
         config.close();
         // Counted from here: the emulator's statistics requests against Prometheus's samples.
         stopExporter();
         control(m_bed->encoderIp(), QStringLiteral("RESET received"));
         startExporter();
-        QProcess server;
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.setStandardOutputFile(m_dir.filePath(QStringLiteral("prometheus.log")));
-        server.start(
-            prometheus,
-            {QStringLiteral("--config.file=") + config.fileName(),
-             QStringLiteral("--storage.tsdb.path=") + m_dir.filePath(QStringLiteral("tsdb")),
-             QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(kPrometheusPort)});
-        QVERIFY(server.waitForStarted());
-        const auto stopServer = qScopeGuard([&] {
-            server.terminate();
-            if (!server.waitForFinished(15000)) {
-                server.kill();
-                server.waitForFinished();
-            }
-        });
+        const auto server = startPrometheus(prometheus, config.fileName());
+        QVERIFY(server->waitForStarted());
         const auto query = [](const QString& promql) {
-            const HttpReply reply =
-                httpGet(kPrometheusPort, QStringLiteral("/api/v1/query?query=") +
-                                             QString::fromLatin1(QUrl::toPercentEncoding(promql)));
             QMap<QString, double> values; // by the series' mac label
-            for (const QJsonValue& series : QJsonDocument::fromJson(reply.body)
+            for (const QJsonValue& series : prometheusApi(QStringLiteral("query"), promql)
                                                 .object()[QStringLiteral("data")]
                                                 .toObject()[QStringLiteral("result")]
                                                 .toArray()) {
@@ -464,6 +677,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             query(QStringLiteral("kestrova_element_up{job=\"kestrova_probe\"}")),
             (QMap<QString, double>{{decoder, 1.0}}), 30000);
+        // The decoder's series come from both jobs: the shipped rules and dashboard join them
+        // per job.
+        checkMonitoringFiles();
 
         // The encoder's sent frames as Prometheus stored them, against the record the emulator
         // made for its last statistics request. Stopping the exporter ends the requests; a scrape
@@ -493,6 +709,29 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(compared, "every try had a scrape cut short");
+    }
+
+    // The monitoring files as shipped: Prometheus scrapes the exporter with the shipped scrape
+    // configuration, evaluates every shipped rule without error, and every query of the shipped
+    // dashboard answers with data.
+    void shippedMonitoringFilesWork() {
+        const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
+        if (prometheus.isEmpty()) {
+            QSKIP("prometheus is not installed (Debian package prometheus)");
+        }
+        // Side by side, as installed: the configuration names the rules file beside it.
+        const QDir shipped(QStringLiteral(KESTROVA_MONITORING_DIR));
+        const QString folder = m_dir.filePath(QStringLiteral("shipped"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* file : {"prometheus-kestrova.yml", "kestrova-alerts.yml"}) {
+            QVERIFY(QFile::copy(shipped.filePath(QLatin1String(file)),
+                                folder + QLatin1Char('/') + QLatin1String(file)));
+        }
+        const auto server =
+            startPrometheus(prometheus, folder + QStringLiteral("/prometheus-kestrova.yml"));
+        QVERIFY(server->waitForStarted());
+
+        checkMonitoringFiles();
     }
 };
 

@@ -23,8 +23,8 @@ void DiagPeer::clear() {
     m_clock.restart();
 }
 
-void DiagPeer::send(const QByteArray& datagram) {
-    m_socket.writeDatagram(datagram, kWorkstation, kDiagPort);
+void DiagPeer::send(const QByteArray& datagram, const QHostAddress& workstation) {
+    m_socket.writeDatagram(datagram, workstation, kDiagPort);
 }
 
 QByteArray diagRecord(std::initializer_list<DiagValue> fields, int length) {

@@ -42,8 +42,8 @@ public:
     // Milliseconds since the last clear() at which each datagram arrived.
     const QList<qint64>& arrivals() const { return m_arrivals; }
     void clear();
-    // To the window's port on the workstation.
-    void send(const QByteArray& datagram);
+    // To the window's port on the workstation (or at another local address).
+    void send(const QByteArray& datagram, const QHostAddress& workstation = kWorkstation);
 
 private:
     QUdpSocket m_socket;
@@ -103,7 +103,7 @@ protected:
 
     // Opens a window whose load fails (the case set up the cause; with `holdPort`, another
     // program holds the workstation's port 2978): the window is never shown, the one box is the
-    // critical `message`, and the program ends with exit code 1.
+    // critical `message`, and the program goes on.
     template <typename Window> void expectLoadFailure(bool holdPort, const QString& message) {
         std::unique_ptr<DiagPeer> holder;
         if (holdPort) {
@@ -115,8 +115,7 @@ protected:
         QCOMPARE(m_test->boxes().texts(), QStringList{message});
         QCOMPARE(m_test->boxes().shown().first().title, kProgramTitle);
         QCOMPARE(m_test->boxes().shown().first().icon, BoxIcon::Critical);
-        QVERIFY(m_test->programExit().terminated());
-        QCOMPARE(m_test->programExit().exitCode(), 1);
+        QVERIFY(!m_test->programExit().terminated());
     }
 
     // Opens a window for an element whose stored address is no address: the window is never

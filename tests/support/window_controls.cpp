@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace kestrova {
@@ -66,6 +67,7 @@ WindowControls controlsOf(QWidget& window) {
     c.frmDiagnostics = window.findChild<QGroupBox*>(QStringLiteral("frmDiagnostics"));
     c.cmdPing = window.findChild<QPushButton*>(QStringLiteral("cmdPing"));
     c.cmdGetStats = window.findChild<QPushButton*>(QStringLiteral("cmdGetStats"));
+    c.cmdLevelWindow = window.findChild<QToolButton*>(QStringLiteral("cmdLevelWindow"));
     c.VUMeter = window.findChild<LevelBar*>(QStringLiteral("VUMeter"));
     c.lblVolume = window.findChild<QLabel*>(QStringLiteral("lblVolume"));
     c.chkGetVolume = window.findChild<QCheckBox*>(QStringLiteral("chkGetVolume"));

@@ -31,6 +31,7 @@ TEST(ScrapeBudgetTest, KeepsAMarginWithinTheScrapesTimeout) {
         EXPECT_EQ(budget.totalMs, c.totalMs) << name;
         EXPECT_EQ(budget.statisticsMs, c.statisticsMs) << name;
         EXPECT_EQ(budget.echoMs, c.echoMs) << name;
+        EXPECT_EQ(budget.levelMs, c.statisticsMs) << name; // within the deadline, as statistics
     }
 }
 
@@ -40,25 +41,30 @@ TEST(ScrapeBudgetTest, PortIsHeldForLessThanTheWindowsSecondOfRetries) {
 
 TEST(ListenAddressTest, AcceptsWhatTheServerCanListenOn) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"127.0.0.1:9978", "127.0.0.1:9978"},
-        {":9978", "9978"},
-        {"localhost:80", "127.0.0.1:80"},
-        {"[::1]:9978", "[::1]:9978"},
-        {"010.077.000.002:65535", "10.77.0.2:65535"}, // the normal dotted form
+        {"127.0.0.1:9978", "127.0.0.1"},
+        {":9978", ""}, // every address
+        {"localhost:80", "127.0.0.1"},
+        {"[::1]:9978", "::1"},
+        {"[0:0::0:1]:9978", "::1"},             // IPv6 in its normal form
+        {"[fe80::1:2]:9978", "fe80::1:2"},      //
+        {"010.077.000.002:65535", "10.77.0.2"}, // the normal dotted form
     };
-    for (const auto& [text, serverForm] : cases) {
+    for (const auto& [text, host] : cases) {
         std::string reason;
         const std::optional<ListenAddress> address = parseListenAddress(text, reason);
         ASSERT_TRUE(address) << text << ": " << reason;
-        EXPECT_EQ(address->serverForm, serverForm) << text;
+        EXPECT_EQ(address->host, host) << text;
     }
 }
 
 TEST(ListenAddressTest, RefusesWithAReason) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"9978", "ADDR:PORT"},           {"127.0.0.1:", "port"},    {"127.0.0.1:0", "port"},
-        {"127.0.0.1:65536", "port"},     {"127.0.0.1:99x", "port"}, {"127.0.0.256:9978", "no IPv4"},
+        {"9978", "ADDR:PORT"},           {"127.0.0.1:", "port"},
+        {"127.0.0.1:0", "port"},         {"127.0.0.1:65536", "port"},
+        {"127.0.0.1:99x", "port"},       {"127.0.0.256:9978", "no IPv4"},
         {"example.org:9978", "no IPv4"}, {"[zz]:9978", "no IPv4"},
+        {"[::1:9978", "no IPv4"},        {"::1:9978", "no IPv4"},
+        {"[1::2::3]:9978", "no IPv4"},
     };
     for (const auto& [text, reasonPart] : cases) {
         std::string reason;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 namespace kestrova {
@@ -93,7 +94,7 @@ TEST_F(ElementMetricsTest, AnsweringSfnDecoderGivesEverySample) {
 }
 
 TEST_F(ElementMetricsTest, NamesFollowTheConventions) {
-    ElementReading reading{identity(mac, "decoder", true), record({}), 0.001};
+    ElementReading reading{identity(mac, "decoder", true), record({}), 0.001, -6.0};
     std::vector<prometheus::MetricFamily> families = elementFamilies({reading});
     for (auto& family : exporterFamilies(0.5, {})) {
         families.push_back(family);
@@ -159,6 +160,57 @@ TEST_F(ElementMetricsTest, WhatTheElementReportsDecidesTheSamples) {
         for (const std::string& part : c.absent) {
             EXPECT_EQ(out.find(part), std::string::npos) << c.name << ": " << part << "\n" << out;
         }
+    }
+}
+
+// Port 2978 held by a window on the workstation: the elements were not asked, so none is down;
+// what the scrape did learn (the database, the echo) is still there.
+TEST_F(ElementMetricsTest, BusyPortLeavesTheElementsUnjudged) {
+    const ElementReading reading{identity(mac, "decoder", true), std::nullopt, 0.002};
+    const std::string m = "{mac=\"" + mac + "\"}";
+    const std::string busy = text(elementFamilies({reading}, StatisticsPort::Busy)) +
+                             text(exporterFamilies(0.1, {{"bind", 1}}, StatisticsPort::Busy));
+    for (const std::string& line :
+         {"kestrova_ping_up" + m + " 1", std::string("kestrova_diagnostics_port_busy 1"),
+          std::string("kestrova_scrape_errors_total{reason=\"bind\"} 1")}) {
+        EXPECT_TRUE(hasLine(busy, line)) << line << "\n" << busy;
+    }
+    EXPECT_NE(busy.find("kestrova_element_info{"), std::string::npos) << busy;
+    EXPECT_EQ(busy.find("\nkestrova_element_up{"), std::string::npos) << busy;
+
+    const std::string bound = text(elementFamilies({reading})) + text(exporterFamilies(0.1, {}));
+    EXPECT_TRUE(hasLine(bound, "kestrova_element_up" + m + " 0")) << bound;
+    EXPECT_TRUE(hasLine(bound, "kestrova_diagnostics_port_busy 0")) << bound;
+}
+
+TEST_F(ElementMetricsTest, AnEncodersLevelReportGivesItsPeakAndWhetherItIsSilent) {
+    struct Case {
+        std::optional<double> peak; // the report's reading; nullopt: no report came
+        double threshold;
+        const char* peakText; // nullptr: no audio samples at all
+        const char* silent;
+    };
+    const Case cases[] = {
+        {-6.0, -50, "-6", "0"},
+        {-49.9, -50, "-49.9", "0"},
+        {-50.0, -50, "-50", "0"}, // at the threshold is sound
+        {-50.1, -50, "-50.1", "1"},
+        {-std::numeric_limits<double>::infinity(), -50, "-Inf", "1"}, // no positive sample
+        {-55.0, -60, "-55", "0"},
+        {std::nullopt, -50, nullptr, nullptr},
+    };
+    const std::string m = "{mac=\"" + mac + "\"}";
+    for (const Case& c : cases) {
+        ElementReading reading{identity(mac, "encoder", false), record({}), 0.001, c.peak};
+        const std::string out =
+            text(elementFamilies({reading}, StatisticsPort::Bound, c.threshold));
+        if (!c.peakText) {
+            EXPECT_EQ(out.find("kestrova_audio_peak_dbfs"), std::string::npos) << out;
+            EXPECT_EQ(out.find("kestrova_audio_silent"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_TRUE(hasLine(out, "kestrova_audio_peak_dbfs" + m + " " + c.peakText)) << out;
+        EXPECT_TRUE(hasLine(out, "kestrova_audio_silent" + m + " " + c.silent)) << out;
     }
 }
 

@@ -24,6 +24,7 @@ TEST(SendFailure, TellsAnUnreachableElementFromASocketFault) {
         {EHOSTDOWN, SendFailure::Unreachable},
         {EPERM, SendFailure::Unreachable},
         {EACCES, SendFailure::Unreachable},
+        {EINVAL, SendFailure::Unreachable},
         {EBADF, SendFailure::Socket},
         {EMSGSIZE, SendFailure::Socket},
         {ENOTSOCK, SendFailure::Socket},

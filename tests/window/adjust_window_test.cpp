@@ -504,7 +504,7 @@ private Q_SLOTS:
         QVERIFY(next.bound());
     }
 
-    void loadFailureEndsTheProgram_data() {
+    void loadFailureKeepsTheProgramRunning_data() {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<bool>("holdPort");
         QTest::newRow("port held by another program") << "127.0.0.2" << true;
@@ -522,13 +522,12 @@ private Q_SLOTS:
         expectNotOpened<AdjustWindow>(ip);
     }
 
-    void loadFailureEndsTheProgram() {
+    void loadFailureKeepsTheProgramRunning() {
         QFETCH(QString, ip);
         QFETCH(bool, holdPort);
         m_test->writeDatabase(database(ip));
         expectLoadFailure<AdjustWindow>(holdPort,
                                         QStringLiteral("Unable to use UDP port 2978: occupied."));
-        m_test->programExit().reset();
     }
 
     void requestsWithoutAddressAfterLoadSendNothing() {

@@ -1,6 +1,6 @@
 // The statistics and SFN windows share port 2978 with an exporter on the same host, which holds it
 // for a moment during each scrape: a window that finds the port held tries again for a second
-// before its "occupied" message.
+// before its "occupied" message, and then stays closed while the program goes on.
 #include "diagnostics/adjust_window.h"
 #include "diagnostics/statistics_window.h"
 #include "support/diag_element.h"
@@ -85,8 +85,11 @@ private Q_SLOTS:
         }
         QVERIFY2(clock.elapsed() >= 1000, "the message came before the second of retries");
         QVERIFY(m_element->received().isEmpty());
-        m_test->programExit().reset();
+        // The program went on: once the port is free the same window opens.
         m_holder.reset();
+        m_test->boxes().clear();
+        QVERIFY(statistics ? runUntilShown<StatisticsWindow>() : runUntilShown<AdjustWindow>());
+        QVERIFY(m_test->boxes().shown().isEmpty());
     }
 };
 

@@ -390,10 +390,18 @@ void ElementViewTest::refreshClearsThePanel() {
                      "txtElementGW.text=", "txtRemoteIP.text=", "cmdGetStats.enabled=false",
                      "cmbAudioInput.currentIndex=-1", "cmbAudioType.currentIndex=-1",
                      "cmbAudioTX.currentIndex=-1",
-                     // Left as they were: the layout, the scroll bars and the adjustment.
+                     // Nothing left that acts on an element, so no box can come from the empty
+                     // selection ("Adjust..." once said the stored address "" is none).
+                     "cmdAdjust.enabled=false", "scrlAtten.enabled=false",
+                     "Toolbar1_6.enabled=false", "Toolbar1_7.enabled=false",
+                     // Left as they were: the layout and the scroll bars' values.
                      "Label9.text=Audio atten:", "scrlAtten.visible=true", "scrlAtten.value=200",
-                     "cmdAdjust.enabled=true", "Label7.text=Multicast IP:"});
+                     "Label7.text=Multicast IP:"});
     QCOMPARE(ew.c().cmdPing->palette().color(QPalette::Button), QColor(255, 255, 192));
+    // The next selection gives them back.
+    QVERIFY(ew.click(kFirst));
+    checkValues(ew,
+                {"cmdAdjust.enabled=true", "scrlAtten.enabled=true", "cmdGetStats.enabled=true"});
 }
 
 void ElementViewTest::invalidStoredAddressIsRedButStatisticsStayEnabled() {

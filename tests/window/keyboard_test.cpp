@@ -61,13 +61,13 @@ void KeyboardTest::tabChainInReadingOrder_data() {
                                         "Toolbar1_button1", "Toolbar1_button2", "Toolbar1_button4",
                                         "Toolbar1_button9", "TreeView1"};
     QTest::newRow("encoder") << kSampleEncoder
-                             << left + QStringList{"chkLowLatency",    "cmbAudioType",
-                                                   "cmbAudioInput",    "cmbAudioTX",
-                                                   "txtRemoteIP",      "cmbNMSIPAddr",
-                                                   "cmdPing",          "cmdGetStats",
-                                                   "Toolbar1_button1", "Toolbar1_button2",
-                                                   "Toolbar1_button4", "Toolbar1_button6",
-                                                   "Toolbar1_button9", "TreeView1"};
+                             << left +
+                                    QStringList{
+                                        "chkLowLatency",    "cmbAudioType",     "cmbAudioInput",
+                                        "cmbAudioTX",       "txtRemoteIP",      "cmbNMSIPAddr",
+                                        "cmdPing",          "cmdGetStats",      "cmdLevelWindow",
+                                        "Toolbar1_button1", "Toolbar1_button2", "Toolbar1_button4",
+                                        "Toolbar1_button6", "Toolbar1_button9", "TreeView1"};
 }
 
 void KeyboardTest::tabChainInReadingOrder() {

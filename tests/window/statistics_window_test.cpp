@@ -272,7 +272,7 @@ private Q_SLOTS:
         });
     }
 
-    void loadFailureEndsTheProgram_data() {
+    void loadFailureKeepsTheProgramRunning_data() {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<bool>("holdPort");
         QTest::newRow("port held by another program") << "127.0.0.2" << true;
@@ -290,7 +290,7 @@ private Q_SLOTS:
         expectNotOpened<StatisticsWindow>(ip);
     }
 
-    void loadFailureEndsTheProgram() {
+    void loadFailureKeepsTheProgramRunning() {
         QFETCH(QString, ip);
         QFETCH(bool, holdPort);
         m_test->writeDatabase(database(ip, QStringLiteral("sfn=1")));
@@ -298,7 +298,6 @@ private Q_SLOTS:
             holdPort, QStringLiteral("Error 2: Unable to use UDP port 2978: occupied."));
         QTest::qWait(100);
         QVERIFY(m_element->received().isEmpty());
-        m_test->programExit().reset();
     }
 
     void burstOfFailingRepliesGivesOneBox() {

@@ -5,13 +5,22 @@
 
 #include "diagnostics/adjust_window.h"
 #include "diagnostics/statistics_window.h"
+#include "eventlog/event_log_window.h"
 #include "support/main_window_fixture.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QChartView>
 #include <QDir>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTreeView>
+#include <QTreeWidget>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -26,6 +35,53 @@ constexpr int kBorders = 16;
 
 const QString kPlacementKey = QStringLiteral("Window Placement");
 
+// A window's size in device pixels, frame included, within the laptop's free area.
+void checkInsideTheScreen(const QSize& device) {
+    QVERIFY2(device.width() <= kLaptop.width() - kBorders,
+             qPrintable(QString::number(device.width())));
+    QVERIFY2(device.height() <= kLaptop.height() - kDesktopHeight,
+             qPrintable(QString::number(device.height())));
+}
+
+// Texts cut short: a label or button narrower than its text, a list column narrower than its
+// entries, a chart's axis label or title shortened to "...". Empty when every text is whole.
+QStringList cutTexts(QWidget& window) {
+    QStringList cut;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible()) {
+            continue;
+        }
+        if ((qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) &&
+            w->width() < w->minimumSizeHint().width()) {
+            cut.append(w->objectName() + QLatin1Char(' ') + w->property("text").toString());
+        }
+        if (auto* list = qobject_cast<QTreeView*>(w); list && list->model()) {
+            // Every column but the last, which takes what is left, as wide as its entries.
+            const auto* view = static_cast<const QAbstractItemView*>(list);
+            for (int column = 0; column + 1 < list->model()->columnCount(); ++column) {
+                if (list->columnWidth(column) < view->sizeHintForColumn(column)) {
+                    cut.append(QStringLiteral("%1 column %2").arg(list->objectName()).arg(column));
+                }
+            }
+        }
+        if (auto* chart = qobject_cast<QChartView*>(w)) {
+            for (QGraphicsItem* item : chart->scene()->items()) {
+                QString text;
+                if (auto* rich = dynamic_cast<QGraphicsTextItem*>(item)) {
+                    text = rich->toPlainText();
+                } else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+                    text = simple->text();
+                }
+                if (item->isVisible() &&
+                    (text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)))) {
+                    cut.append(chart->objectName() + QStringLiteral(": ") + text);
+                }
+            }
+        }
+    }
+    return cut;
+}
+
 } // namespace
 
 class WindowSizeTest : public QObject {
@@ -39,7 +95,9 @@ private Q_SLOTS:
     void placementRestoredOnlyWhereItFits_data();
     void placementRestoredOnlyWhereItFits();
     void placementKeptAtClose();
-    void diagnosticsWindowsFitTheLaptopScreen();
+    void opensWithEveryNodeWhole();
+    void otherWindowsOpenInsideTheLaptopScreen_data();
+    void otherWindowsOpenInsideTheLaptopScreen();
     void screenshot();
 };
 
@@ -104,18 +162,18 @@ void WindowSizeTest::roleSwitchKeepsTheWidth() {
 void WindowSizeTest::extraRoomGoesToTheFormAndDiagnostics() {
     MainWindowFixture ew(kSampleDatabase);
     QVERIFY(ew.click(kSampleDecoder));
-    ew.w().resize(1, 1);
+    ew.w().resize(ew.w().sizeHint());
     QTest::qWait(20);
     const QSize tree = ew.c().frmTreeView->size();
     const QSize form = ew.c().frmProperties->size();
     const QSize diagnostics = ew.c().frmDiagnostics->size();
     ew.w().resize(ew.w().size() + QSize(300, 150));
     QTest::qWait(20);
-    // The width for the right side, the height for the form.
-    QVERIFY(ew.c().frmProperties->width() - form.width() >
-            ew.c().frmTreeView->width() - tree.width());
-    QCOMPARE(ew.c().frmDiagnostics->width() - diagnostics.width(),
-             ew.c().frmProperties->width() - form.width());
+    // The list keeps its natural width; the width goes to the form and the diagnostics under
+    // both, the height to the form.
+    QCOMPARE(ew.c().frmTreeView->width(), tree.width());
+    QCOMPARE(ew.c().frmProperties->width() - form.width(), 300);
+    QCOMPARE(ew.c().frmDiagnostics->width() - diagnostics.width(), 300);
     QVERIFY(ew.c().frmProperties->height() - form.height() >= 140);
     QCOMPARE(ew.c().frmDiagnostics->height(), diagnostics.height());
     // Nothing left empty under the diagnostics.
@@ -176,31 +234,89 @@ void WindowSizeTest::placementKeptAtClose() {
     QCOMPARE(again.geometry(), QRect(12, 24, 870, 450));
 }
 
-void WindowSizeTest::diagnosticsWindowsFitTheLaptopScreen() {
+// As discovery stores them: names padded to 16 characters, so every node is as long as the
+// longest name can make it, here in wide capitals.
+const QString kDiscoveredDatabase =
+    QStringLiteral("[024B5600000B]\nname=STUDIO          \nip=10.77.0.11\nrole=1\n"
+                   "[024B5600000C]\nname=MOUNT WARDEN TX\nip=10.77.0.12\nrole=2\nsfn=1\n"
+                   "[024B5600000D]\nname=BACKUP DECODER 2\nip=10.77.0.13\nrole=2\n");
+
+void WindowSizeTest::opensWithEveryNodeWhole() {
+    MainWindowFixture ew(kDiscoveredDatabase);
+    QTest::qWait(20);
+    const QSize device = ew.w().frameGeometry().size() * ew.w().devicePixelRatio();
+    qInfo("main window opens at 1.5x: %dx%d device pixels", device.width(), device.height());
+    checkInsideTheScreen(device);
+    QTRY_VERIFY2(cutTexts(ew.w()).isEmpty(),
+                 qPrintable(cutTexts(ew.w()).join(QStringLiteral("; "))));
+    QTreeWidget* tree = ew.c().TreeView1;
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        const QRect shown = tree->visualItemRect(node);
+        const int needed = tree->fontMetrics().horizontalAdvance(node->text(0));
+        QVERIFY2(shown.right() < tree->viewport()->width() && shown.width() > needed,
+                 qPrintable(node->text(0)));
+    }
+    QVERIFY(!tree->horizontalScrollBar()->isVisible());
+    // At the window's smallest the names scroll sideways, still whole.
+    ew.w().resize(1, 1);
+    QTest::qWait(20);
+    QVERIFY(tree->columnWidth(0) >= static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0));
+    QVERIFY(tree->horizontalScrollBar()->maximum() > 0);
+}
+
+// The dialog windows (statistics, SFN adjustment, event log) open inside the screen with every
+// text whole, and still fit it at their smallest.
+void WindowSizeTest::otherWindowsOpenInsideTheLaptopScreen_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("statistics") << "frmStatistics";
+    QTest::newRow("SFN adjustment") << "frmAdjust";
+    QTest::newRow("event log") << "frmEventLog";
+}
+
+void WindowSizeTest::otherWindowsOpenInsideTheLaptopScreen() {
+    QFETCH(QString, window);
     TestPlatform tp;
     const DiagnosticsContext context{tp.platform(), "00112233AABB", Role::Decoder,
                                      QStringLiteral("127.0.0.1")};
-    StatisticsWindow statistics(context);
-    AdjustWindow adjust(context);
-    for (QDialog* window : {static_cast<QDialog*>(&statistics), static_cast<QDialog*>(&adjust)}) {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->resize(1, 1);
-        QTest::qWait(20);
-        const QSize device = window->size() * window->devicePixelRatio();
-        qInfo("%s at 1.5x: %dx%d device pixels", qPrintable(window->objectName()), device.width(),
-              device.height());
-        QVERIFY2(device.width() <= kLaptop.width() - kBorders,
-                 qPrintable(QString::number(device.width())));
-        QVERIFY2(device.height() <= kLaptop.height() - kDesktopHeight,
-                 qPrintable(QString::number(device.height())));
-        // For a person to look at: the chart at its smallest.
-        QDir().mkpath(QDir::tempPath() + QStringLiteral("/kestrova-shots"));
-        window->grab().save(
-            QDir::tempPath() +
-            QStringLiteral("/kestrova-shots/%1-minimum-1.5x.png").arg(window->objectName()));
-        window->hide();
+    tp.eventLog().record({QStringLiteral("MOUNT WARDEN TX "), QStringLiteral("02:4B:56:00:00:0C"),
+                          QStringLiteral("10.77.0.12")},
+                         QStringLiteral("Configuration confirmed"));
+    QWidget parent;
+    std::unique_ptr<QDialog> dialog;
+    if (window == QLatin1String("frmStatistics")) {
+        dialog = std::make_unique<StatisticsWindow>(context);
+    } else if (window == QLatin1String("frmAdjust")) {
+        dialog = std::make_unique<AdjustWindow>(context);
+    } else {
+        dialog = std::make_unique<EventLogWindow>(tp.eventLog(), &parent);
     }
+    QCOMPARE(dialog->objectName(), window);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::qWait(50);
+    const QSize opening = dialog->frameGeometry().size() * dialog->devicePixelRatio();
+    qInfo("%s opens at 1.5x: %dx%d device pixels", qPrintable(window), opening.width(),
+          opening.height());
+    checkInsideTheScreen(opening);
+    QTRY_VERIFY2(cutTexts(*dialog).isEmpty(),
+                 qPrintable(cutTexts(*dialog).join(QStringLiteral("; "))));
+    // For a person to look at.
+    QDir().mkpath(QDir::tempPath() + QStringLiteral("/kestrova-shots"));
+    dialog->grab().save(QDir::tempPath() +
+                        QStringLiteral("/kestrova-shots/%1-opening-1.5x.png").arg(window));
+
+    dialog->resize(1, 1);
+    QTest::qWait(50);
+    const QSize smallest = dialog->size() * dialog->devicePixelRatio();
+    qInfo("%s at its smallest at 1.5x: %dx%d device pixels", qPrintable(window), smallest.width(),
+          smallest.height());
+    checkInsideTheScreen(smallest);
+    QTRY_VERIFY2(cutTexts(*dialog).isEmpty(),
+                 qPrintable(cutTexts(*dialog).join(QStringLiteral("; "))));
+    dialog->grab().save(QDir::tempPath() +
+                        QStringLiteral("/kestrova-shots/%1-minimum-1.5x.png").arg(window));
 }
 
 // For a person to look at: <temp>/main-window-1.5x.png, the decoder shown at the minimum size

@@ -45,7 +45,8 @@ double signedField(const std::vector<std::uint8_t>& record, DiagField field) {
 
 } // namespace
 
-std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& readings) {
+std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& readings,
+                                          StatisticsPort port, double silenceThresholdDbfs) {
     MetricFamily info =
         family("kestrova_element_info", "Element of the database; its identity in the labels",
                MetricType::Gauge);
@@ -75,6 +76,14 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
                                 "Measured PTP delay including the additional delay; SFN "
                                 "decoders only",
                                 MetricType::Gauge);
+    MetricFamily peak = family("kestrova_audio_peak_dbfs",
+                               "Positive peak of the encoder's level report of this scrape in "
+                               "dBFS (-Inf when it held no positive sample)",
+                               MetricType::Gauge);
+    MetricFamily silent = family("kestrova_audio_silent",
+                                 "1 when the peak of the encoder's level report lies below the "
+                                 "silence threshold (--silence-threshold-dbfs)",
+                                 MetricType::Gauge);
 
     for (const ElementReading& reading : readings) {
         const ElementIdentity& e = reading.element;
@@ -86,10 +95,17 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
              {"serial", e.serial},
              {"version", e.version}},
             1);
-        add(up, {{"mac", e.mac}}, reading.statistics ? 1 : 0);
+        if (port == StatisticsPort::Bound) {
+            add(up, {{"mac", e.mac}}, reading.statistics ? 1 : 0);
+        }
         add(pingUp, {{"mac", e.mac}}, reading.roundTripSeconds ? 1 : 0);
         if (reading.roundTripSeconds) {
             add(rtt, {{"mac", e.mac}}, *reading.roundTripSeconds);
+        }
+        if (reading.peakDbfs) {
+            add(peak, {{"mac", e.mac}}, *reading.peakDbfs);
+            add(silent, {{"mac", e.mac}},
+                belowSilenceThreshold(*reading.peakDbfs, silenceThresholdDbfs) ? 1 : 0);
         }
         if (!reading.statistics) {
             continue;
@@ -127,7 +143,8 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
         }
     }
     std::vector<MetricFamily> families;
-    for (MetricFamily* f : {&info, &up, &pingUp, &rtt, &frames, &audio, &ptp, &clock, &delay}) {
+    for (MetricFamily* f :
+         {&info, &up, &pingUp, &rtt, &frames, &audio, &ptp, &clock, &delay, &peak, &silent}) {
         if (!f->metric.empty()) {
             families.push_back(std::move(*f));
         }
@@ -136,20 +153,29 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
 }
 
 std::vector<MetricFamily> exporterFamilies(double scrapeSeconds,
-                                           const std::map<std::string, double>& errorCounts) {
+                                           const std::map<std::string, double>& errorCounts,
+                                           StatisticsPort port) {
     MetricFamily duration = family("kestrova_scrape_duration_seconds",
                                    "Time this scrape took to poll the elements", MetricType::Gauge);
     add(duration, {}, scrapeSeconds);
     MetricFamily errors = family("kestrova_scrape_errors_total",
-                                 "Scrape faults of the exporter: port 2978 could not be bound "
-                                 "(bind), a request could not be sent (send), a scrape refused "
+                                 "Scrape faults of the exporter: port 2978 or the level "
+                                 "requests' port could not be bound (bind), a request could not "
+                                 "be sent (send), a scrape refused "
                                  "because too many ran at once (busy) or answered late (late)",
                                  MetricType::Counter);
     for (const std::string& reason : kScrapeErrorReasons) {
         const auto found = errorCounts.find(reason);
         add(errors, {{"reason", reason}}, found == errorCounts.end() ? 0 : found->second);
     }
-    return {std::move(duration), std::move(errors)};
+    MetricFamily busy = family("kestrova_diagnostics_port_busy",
+                               "1 when UDP port 2978 was held by another program (a statistics "
+                               "or SFN window on this workstation) during this scrape: no "
+                               "element was asked for its statistics, and kestrova_element_up "
+                               "and the counters are absent",
+                               MetricType::Gauge);
+    add(busy, {}, port == StatisticsPort::Busy ? 1 : 0);
+    return {std::move(duration), std::move(errors), std::move(busy)};
 }
 
 } // namespace kestrova

@@ -26,6 +26,9 @@ struct ElementReading {
     ElementIdentity element;
     std::optional<std::vector<std::uint8_t>> statistics; // the statistics reply, when one came
     std::optional<double> roundTripSeconds;              // the echo reply, when one came
+    // An encoder's level report, when one came: its positive peak in dBFS as the window reads
+    // it (one decimal), minus infinity for a report without a positive sample.
+    std::optional<double> peakDbfs = std::nullopt;
 };
 
 // The stored "role" as a label value: "encoder", "decoder" or "unknown", read as the window reads

@@ -2,19 +2,23 @@
 
 #include "protocol/core/sender_check.h"
 
-#include <algorithm>
+#include <arpa/inet.h>
+
 #include <charconv>
 
 namespace kestrova {
 
 namespace {
 
-bool isIpv6Text(std::string_view text) {
-    return !text.empty() && text.find(':') != std::string_view::npos &&
-           std::all_of(text.begin(), text.end(), [](char c) {
-               return c == ':' || c == '.' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-                      (c >= 'A' && c <= 'F');
-           });
+// The normal text of an IPv6 address, or nullopt when `text` is none.
+std::optional<std::string> ipv6Text(std::string_view text) {
+    in6_addr address{};
+    if (inet_pton(AF_INET6, std::string(text).c_str(), &address) != 1) {
+        return std::nullopt;
+    }
+    char normal[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &address, normal, sizeof(normal));
+    return std::string(normal);
 }
 
 } // namespace
@@ -22,7 +26,7 @@ bool isIpv6Text(std::string_view text) {
 std::optional<ListenAddress> parseListenAddress(std::string_view text, std::string& reason) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) {
-        reason = "expected ADDR:PORT, e.g. 127.0.0.1:9978 or :9978 for every address";
+        reason = "expected ADDR:PORT, e.g. 127.0.0.1:9978, [::1]:9978 or :9978 for every address";
         return std::nullopt;
     }
     const std::string_view host = text.substr(0, colon);
@@ -37,27 +41,29 @@ std::optional<ListenAddress> parseListenAddress(std::string_view text, std::stri
     }
     ListenAddress address;
     address.port = port;
-    const std::string portPart = std::to_string(port);
     if (host.empty()) {
-        address.serverForm = portPart;
-    } else if (host == "localhost") {
-        address.serverForm = "127.0.0.1:" + portPart;
-    } else if (host.size() > 2 && host.front() == '[' && host.back() == ']' &&
-               isIpv6Text(host.substr(1, host.size() - 2))) {
-        address.serverForm = std::string(host) + ":" + portPart;
+        return address;
+    }
+    if (host == "localhost") {
+        address.host = "127.0.0.1";
+        return address;
+    }
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        if (const std::optional<std::string> v6 = ipv6Text(host.substr(1, host.size() - 2))) {
+            address.host = *v6;
+            return address;
+        }
     } else if (const std::optional<std::uint32_t> value = addressValue(host)) {
         // The plain dotted form: the address test allows blanks and leading zeros.
-        address.serverForm = std::to_string(*value >> 24) + "." +
-                             std::to_string((*value >> 16) & 0xFF) + "." +
-                             std::to_string((*value >> 8) & 0xFF) + "." +
-                             std::to_string(*value & 0xFF) + ":" + portPart;
-    } else {
-        reason = "'" + std::string(host) +
-                 "' is no IPv4 address, [IPv6] address or localhost (leave it empty for every "
-                 "address)";
-        return std::nullopt;
+        address.host = std::to_string(*value >> 24) + "." + std::to_string((*value >> 16) & 0xFF) +
+                       "." + std::to_string((*value >> 8) & 0xFF) + "." +
+                       std::to_string(*value & 0xFF);
+        return address;
     }
-    return address;
+    reason = "'" + std::string(host) +
+             "' is no IPv4 address, [IPv6] address or localhost (leave it empty for every "
+             "address)";
+    return std::nullopt;
 }
 
 } // namespace kestrova

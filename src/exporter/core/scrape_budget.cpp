@@ -36,6 +36,7 @@ ScrapeBudget scrapeBudget(std::optional<std::string_view> header) {
     budget.totalMs = std::max(1, static_cast<int>(std::floor((timeout - margin) * 1000)));
     budget.statisticsMs = std::min(budget.totalMs, kStatisticsWaitMs);
     budget.echoMs = std::min(budget.totalMs, kEchoWaitMs);
+    budget.levelMs = std::min(budget.totalMs, kLevelWaitMs);
     return budget;
 }
 

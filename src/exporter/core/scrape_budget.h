@@ -10,6 +10,7 @@ struct ScrapeBudget {
     int totalMs = 0;      // the scrape's deadline less the margin: the answer goes out by then
     int statisticsMs = 0; // the wait for statistics replies, while port 2978 is held
     int echoMs = 0;       // the wait for echo replies
+    int levelMs = 0;      // the wait for the encoders' level reports
 };
 
 // Prometheus's default scrape timeout, taken when a scrape does not say its own.
@@ -19,6 +20,9 @@ constexpr double kDefaultScrapeTimeoutSeconds = 10.0;
 constexpr int kStatisticsWaitMs = 900;
 // The window's ping waits 3 s for its echo.
 constexpr int kEchoWaitMs = 3000;
+// An encoder answers a level request at once; the window asks again 50 ms later and a scrape
+// does not, so it waits as long as for the statistics.
+constexpr int kLevelWaitMs = 900;
 
 // The budget for a scrape whose X-Prometheus-Scrape-Timeout-Seconds header holds `header`
 // (nullopt when absent; a text that is no positive number counts as absent). A margin is kept

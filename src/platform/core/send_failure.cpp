@@ -16,6 +16,7 @@ SendFailure classifySendError(int error) {
     case EHOSTDOWN:
     case EPERM:  // a local firewall rule
     case EACCES: // a "prohibit" route
+    case EINVAL: // the local address cannot send there (a loopback address, a remote element)
         return SendFailure::Unreachable;
     default:
         return SendFailure::Socket;

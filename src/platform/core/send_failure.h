@@ -3,7 +3,8 @@
 namespace kestrova {
 
 // Why a datagram could not leave. Unreachable: the destination cannot be reached from here (no
-// route, host or network unreachable, network down, refused by a local firewall), which says
+// route, host or network unreachable, network down, refused by a local firewall, a local address
+// such as loopback that cannot send beyond the host), which says
 // nothing about the program's own socket; any other error is a fault of the socket itself.
 enum class SendFailure { None, Unreachable, Socket };
 
