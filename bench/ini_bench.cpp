@@ -4,8 +4,8 @@
 // database from empty, one WriteToINI per key, with and without fsync before each rename, and as
 // the program stores it: one write per record, then one flush.
 
-#include "database/core/ini_file.h"
-#include "database/core/ini_store.h"
+#include "platform/core/ini_file.h"
+#include "session/core/ini_store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Level processing of a level report next to a plain pass over the same bytes: the ratio shows
 // what the sample decoding costs over merely touching every byte.
-#include "editor/core/level_report.h"
+#include "protocol/core/level_report.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 
 #include "fuzz_check.h"
 
-#include "diagnostics/core/diag_protocol.h"
-#include "editor/core/display_formulas.h"
+#include "protocol/core/diag_protocol.h"
+#include "protocol/core/reading_numbers.h"
 
 #include <climits>
 #include <cmath>

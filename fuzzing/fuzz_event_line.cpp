@@ -3,7 +3,7 @@
 
 #include "fuzz_check.h"
 
-#include "eventlog/core/event_line.h"
+#include "platform/core/event_line.h"
 
 #include <cstddef>
 #include <cstdint>

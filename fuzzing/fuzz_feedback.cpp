@@ -4,7 +4,7 @@
 
 #include "fuzz_check.h"
 
-#include "editor/core/text_helpers.h"
+#include "protocol/core/address_text.h"
 #include "protocol/core/feedback_record.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include "fuzz_check.h"
 
-#include "database/core/ini_store.h"
+#include "session/core/ini_store.h"
 
 #include <dirent.h>
 #include <unistd.h>

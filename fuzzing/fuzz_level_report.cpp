@@ -3,7 +3,7 @@
 
 #include "fuzz_check.h"
 
-#include "editor/core/level_report.h"
+#include "protocol/core/level_report.h"
 
 #include <cmath>
 #include <cstddef>

@@ -3,9 +3,9 @@
 // window with "Auto" on. Runs inside tools/netbed; started by tools/chart-shots, which says where
 // the pictures go.
 
-#include "database/core/mac_text.h"
 #include "diagnostics/adjust_window.h"
 #include "diagnostics/statistics_window.h"
+#include "element/core/mac_text.h"
 #include "support/fake_platform.h"
 #include "support/netbed_environment.h"
 

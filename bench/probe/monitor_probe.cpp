@@ -3,12 +3,12 @@
 // time. Then the same again with the level meter window open beside it, and the difference.
 // Runs inside tools/netbed; started by tools/bench-monitoring.
 
-#include "database/core/mac_text.h"
 #include "database/tree_view_panel.h"
 #include "diagnostics/diagnostics_panel.h"
 #include "diagnostics/level_monitor.h"
 #include "diagnostics/level_window.h"
 #include "editor/element_view.h"
+#include "element/core/mac_text.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
 #include "shell/main_window.h"

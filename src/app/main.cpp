@@ -2,6 +2,8 @@
 #include "platform/platform.h"
 #include "shell/main_window.h"
 
+#include "kestrova_version.h"
+
 #include <QApplication>
 #include <QStringList>
 
@@ -16,8 +18,7 @@ bool answeredWithoutWindow(int argc, char** argv) {
         return false;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("kestrova-nms %d.%d.%d\n", kestrova::kVersionMajor, kestrova::kVersionMinor,
-                    kestrova::kVersionRevision);
+        std::printf("kestrova-nms %s\n", kestrova::kVersionText);
         return true;
     }
     if (std::strcmp(argv[1], "--help") == 0) {
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova-nms"));
     QApplication::setOrganizationName(QStringLiteral("Tarvolen"));
-    QApplication::setApplicationVersion(QStringLiteral("3.5.1"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kestrova::kVersionText));
     QApplication::setDesktopFileName(QStringLiteral("kestrova-nms"));
     // The edition word is the whole command line after the program's name, words joined by
     // one blank.

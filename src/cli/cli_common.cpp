@@ -18,13 +18,13 @@ void reportError(const QString& what, const QString& reason) {
     QTextStream(stderr) << line << Qt::endl;
 }
 
-QString helpText(const CommandSpec& spec) {
-    QString text = QStringLiteral("Usage: kestrova-cli ") + spec.synopsis + QStringLiteral("\n\n") +
-                   spec.description + QStringLiteral("\n");
-    if (!spec.options.isEmpty()) {
+QString helpText(const CommandUsage& usage) {
+    QString text = QStringLiteral("Usage: kestrova-cli ") + usage.synopsis +
+                   QStringLiteral("\n\n") + usage.description + QStringLiteral("\n");
+    if (!usage.options.isEmpty()) {
         text += QStringLiteral("\nOptions:\n");
     }
-    for (const QCommandLineOption& option : spec.options) {
+    for (const QCommandLineOption& option : usage.options) {
         QStringList names;
         for (const QString& name : option.names()) {
             names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
@@ -40,15 +40,15 @@ QString helpText(const CommandSpec& spec) {
     return text;
 }
 
-std::optional<QStringList> parseCommand(const CommandSpec& spec, const QStringList& arguments,
+std::optional<QStringList> parseCommand(const CommandUsage& usage, const QStringList& arguments,
                                         QCommandLineParser& parser, int& exitStatus) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions(spec.options);
+    parser.addOptions(usage.options);
     const QCommandLineOption help(QStringLiteral("help"));
     parser.addOption(help);
     const bool parsed = parser.parse(QStringList{QStringLiteral("kestrova-cli")} + arguments);
     if (parsed && parser.isSet(help)) {
-        QTextStream(stdout) << helpText(spec);
+        QTextStream(stdout) << helpText(usage);
         exitStatus = Success;
         return std::nullopt;
     }
@@ -56,14 +56,14 @@ std::optional<QStringList> parseCommand(const CommandSpec& spec, const QStringLi
     QString problem;
     if (!parsed) {
         problem = parser.errorText();
-    } else if (positional.size() < spec.minimumArguments) {
+    } else if (positional.size() < usage.minimumArguments) {
         problem = QStringLiteral("missing argument");
-    } else if (spec.maximumArguments >= 0 && positional.size() > spec.maximumArguments) {
+    } else if (usage.maximumArguments >= 0 && positional.size() > usage.maximumArguments) {
         problem = QStringLiteral("unexpected argument '%1'").arg(positional.last());
     }
     if (!problem.isEmpty()) {
-        reportError(spec.name, problem + QStringLiteral(" (see kestrova-cli ") + spec.name +
-                                   QStringLiteral(" --help)"));
+        reportError(usage.name, problem + QStringLiteral(" (see kestrova-cli ") + usage.name +
+                                    QStringLiteral(" --help)"));
         exitStatus = BadUsage;
         return std::nullopt;
     }

@@ -18,7 +18,7 @@ enum Exit : int { Success = 0, Failed = 1, BadUsage = 2 };
 void reportError(const QString& what, const QString& reason);
 
 // The text of one subcommand's usage, options and description.
-struct CommandSpec {
+struct CommandUsage {
     QString name;
     QString synopsis;    // "stats TARGET [--reset [--yes]]"
     QString description; // a few lines
@@ -29,10 +29,10 @@ struct CommandSpec {
 
 // Parses a subcommand's arguments (without the program and subcommand names). nullopt with the
 // exit status set when --help was answered (0) or the usage was bad (2, reported).
-std::optional<QStringList> parseCommand(const CommandSpec& spec, const QStringList& arguments,
+std::optional<QStringList> parseCommand(const CommandUsage& usage, const QStringList& arguments,
                                         QCommandLineParser& parser, int& exitStatus);
 
-QString helpText(const CommandSpec& spec);
+QString helpText(const CommandUsage& usage);
 
 // The --db option every subcommand that reads the database takes, and the path it gives: the
 // nms.ini the window uses unless another is named.

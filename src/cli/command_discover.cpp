@@ -4,14 +4,13 @@
 #include "cli/output_format.h"
 #include "cli/udp_session.h"
 
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
+#include "element/core/mac_text.h"
 #include "platform/eight_bit_text.h"
-#include "platform/file_system.h"
 #include "protocol/core/discovery_entries.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/feedback_record.h"
 #include "protocol/core/sender_check.h"
+#include "session/platform_store.h"
 
 #include <QEventLoop>
 #include <QTextStream>
@@ -32,7 +31,7 @@ QByteArray pagingRequest() {
 } // namespace
 
 int runDiscover(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("discover"),
         QStringLiteral("discover [--interface ADDR] [--wait SECONDS] [--write-db] [--db PATH] "
                        "[--format table|json|csv]"),
@@ -55,12 +54,12 @@ int runDiscover(const QStringList& arguments) {
         0};
     QCommandLineParser parser;
     int status = Success;
-    if (!parseCommand(spec, arguments, parser, status)) {
+    if (!parseCommand(usage, arguments, parser, status)) {
         return status;
     }
-    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<Format> format = requestedFormat(parser, usage.name);
     const std::optional<double> waitOption =
-        format ? positiveOption(parser, spec.name, QStringLiteral("wait"), 600) : std::nullopt;
+        format ? positiveOption(parser, usage.name, QStringLiteral("wait"), 600) : std::nullopt;
     if (!waitOption) {
         return BadUsage;
     }
@@ -74,16 +73,17 @@ int runDiscover(const QStringList& arguments) {
     UdpSession session;
     QString reason;
     if (!session.bind(local, NMS_UDP_PORT, reason)) {
-        reportError(spec.name, reason);
+        reportError(usage.name, reason);
         return Failed;
     }
     // The database is emptied only once the endpoint is had, as the window does.
-    SystemFileSystem files;
-    QString fileError;
-    if (writeDb && ((files.exists(path) && !files.remove(path, &fileError)) ||
-                    !files.createEmpty(path, &fileError))) {
-        reportError(path, QStringLiteral("cannot empty the database: ") + fileError);
-        return Failed;
+    const ElementStore store = systemStore(path);
+    if (writeDb) {
+        if (const std::optional<EmptyingFault> fault = store.empty()) {
+            reportError(path, QStringLiteral("cannot empty the database: ") +
+                                  QString::fromStdString(fault->reason));
+            return Failed;
+        }
     }
 
     // Answers in arrival order; only records that carry their sender's address are taken (no
@@ -106,7 +106,7 @@ int runDiscover(const QStringList& arguments) {
     });
     if (!session.send(QString::fromLatin1(kPagingBroadcastAddress), PAGING_UDP_PORT,
                       pagingRequest(), reason)) {
-        reportError(spec.name, reason);
+        reportError(usage.name, reason);
         return Failed;
     }
     QEventLoop loop;
@@ -117,12 +117,14 @@ int runDiscover(const QStringList& arguments) {
         progress << Qt::endl;
     }
 
-    // Each answer decoded and checked, its MAC found by one ARP resolution, then stored.
+    // Each answer decoded and checked, its MAC found by one ARP resolution, then stored. As in
+    // the window, every answer is decoded into one record in arrival order (a short answer keeps
+    // what an earlier one left), so both store the same bytes.
     QList<Row> rows;
     QStringList macs;
     bool failed = false;
+    FeedbackRecord record;
     for (const Datagram& answer : answers) {
-        FeedbackRecord record;
         Decode_Feedback(record, reinterpret_cast<const std::uint8_t*>(answer.data.constData()),
                         static_cast<std::size_t>(answer.data.size()));
         if (const auto failure = Check_Feedback(record)) {
@@ -141,11 +143,10 @@ int runDiscover(const QStringList& arguments) {
         const std::string section = Encode_MAC(toEightBit(*mac));
         for (const auto& [key, value] : discoveryEntries(record)) {
             row.append({fromEightBit(key), fromEightBit(value)});
-            if (writeDb && !WriteToINI(section, key, value, toEightBit(path))) {
-                reportError(
-                    path, QStringLiteral("cannot write \"%1\" of %2").arg(fromEightBit(key), *mac));
-                failed = true;
-            }
+        }
+        if (writeDb && !storeDiscoveredRecord(store, section, record)) {
+            reportError(path, QStringLiteral("cannot write the record of %1").arg(*mac));
+            failed = true;
         }
         // An element that answered twice is listed once, with its last answer.
         if (const qsizetype earlier = macs.indexOf(*mac); earlier >= 0) {
@@ -155,12 +156,17 @@ int runDiscover(const QStringList& arguments) {
             rows << row;
         }
     }
+    // One flush for the whole discovery, as the window's.
+    if (writeDb && !store.flush()) {
+        reportError(path, QStringLiteral("cannot put the database on the disk"));
+        failed = true;
+    }
     QTextStream(stdout) << formatRows(*format, rows,
                                       {QStringLiteral("mac"), QStringLiteral("name"),
                                        QStringLiteral("role"), QStringLiteral("ip"),
                                        QStringLiteral("ver"), QStringLiteral("sn")});
     if (rows.isEmpty()) {
-        reportError(spec.name, QStringLiteral("no element answered within %1 s").arg(wait));
+        reportError(usage.name, QStringLiteral("no element answered within %1 s").arg(wait));
         return Failed;
     }
     return failed ? Failed : Success;

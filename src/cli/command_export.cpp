@@ -1,6 +1,5 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
 #include "cli/silence_options.h"
 
@@ -9,8 +8,8 @@
 #include "exporter/http_server.h"
 #include "exporter/scrape_service.h"
 #include "exporter/web_config_source.h"
-#include "platform/eight_bit_text.h"
 #include "platform/udp_endpoint.h"
+#include "session/platform_store.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,18 +26,12 @@ std::string utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+// Every record of the database at one read of the file (the exporter lists at every scrape).
 std::vector<ElementIdentity> identities(const QString& databasePath) {
     std::vector<ElementIdentity> elements;
-    for (const StoredElement& stored : loadElements(databasePath)) {
-        ElementIdentity e;
-        e.mac = utf8(stored.mac);
-        e.name = utf8(stored.value(QStringLiteral("name")).trimmed());
-        e.role = roleName(toEightBit(stored.value(QStringLiteral("role"))));
-        e.ip = utf8(stored.value(QStringLiteral("ip")).trimmed());
-        e.version = utf8(stored.value(QStringLiteral("ver")).trimmed());
-        e.serial = utf8(stored.value(QStringLiteral("sn")).trimmed());
-        e.sfn = storedOne(toEightBit(stored.value(QStringLiteral("sfn"), QStringLiteral("0"))));
-        elements.push_back(std::move(e));
+    const StoredRecords database = systemStore(databasePath).records();
+    for (const std::string& section : database.sections()) {
+        elements.push_back(readIdentity(database.record(section)));
     }
     return elements;
 }
@@ -57,7 +50,7 @@ bool databaseReadable(const QString& path, std::string& reason) {
 } // namespace
 
 int runExport(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("export"),
         QStringLiteral("export --listen ADDR:PORT [--web.config.file PATH]\n"
                        "       [--silence-threshold-dbfs DB] [--db PATH]"),
@@ -87,12 +80,12 @@ int runExport(const QStringList& arguments) {
         0};
     QCommandLineParser parser;
     int status = Success;
-    if (!parseCommand(spec, arguments, parser, status)) {
+    if (!parseCommand(usage, arguments, parser, status)) {
         return status;
     }
     if (!parser.isSet(QStringLiteral("listen"))) {
-        reportError(spec.name, QStringLiteral("--listen ADDR:PORT is required (see kestrova-cli "
-                                              "export --help)"));
+        reportError(usage.name, QStringLiteral("--listen ADDR:PORT is required (see kestrova-cli "
+                                               "export --help)"));
         return BadUsage;
     }
     const QString listenText = parser.value(QStringLiteral("listen"));
@@ -101,11 +94,11 @@ int runExport(const QStringList& arguments) {
         parseListenAddress(listenText.toStdString(), problem);
     if (!listen) {
         reportError(
-            spec.name,
+            usage.name,
             QStringLiteral("--listen '%1': %2").arg(listenText, QString::fromStdString(problem)));
         return BadUsage;
     }
-    const std::optional<double> threshold = silenceThreshold(parser, spec.name);
+    const std::optional<double> threshold = silenceThreshold(parser, usage.name);
     if (!threshold) {
         return BadUsage;
     }
@@ -116,7 +109,7 @@ int runExport(const QStringList& arguments) {
         webConfig = std::make_unique<WebConfigSource>();
         QString configProblem;
         if (!webConfig->load(path, configProblem)) {
-            reportError(spec.name,
+            reportError(usage.name,
                         QStringLiteral("--web.config.file %1: %2").arg(path, configProblem));
             return BadUsage;
         }
@@ -140,7 +133,7 @@ int runExport(const QStringList& arguments) {
     ExporterHttpServer server(service, webConfig.get());
     QString reason;
     if (!server.listen(*listen, reason)) {
-        reportError(spec.name, QStringLiteral("cannot listen on %1: %2").arg(listenText, reason));
+        reportError(usage.name, QStringLiteral("cannot listen on %1: %2").arg(listenText, reason));
         return Failed;
     }
     const bool tls = webConfig && webConfig->current().tls;

@@ -1,17 +1,17 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "cli/core/stored_config.h"
 #include "cli/element_target.h"
 #include "cli/output_format.h"
 #include "cli/silence_options.h"
 #include "cli/udp_session.h"
 
-#include "diagnostics/core/peak_meter.h"
-#include "diagnostics/core/silence_detector.h"
-#include "editor/core/level_report.h"
+#include "element/core/stored_value.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/level_report.h"
+#include "protocol/core/peak_meter.h"
 #include "protocol/core/sender_check.h"
+#include "protocol/core/silence_detector.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -60,7 +60,7 @@ std::optional<double> silenceSeconds(const QCommandLineParser& parser, const QSt
 } // namespace
 
 int runLevel(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("level"),
         QStringLiteral("level TARGET [--seconds N] [--until-silent [--silence-seconds S]]\n"
                        "       [--silence-threshold-dbfs DB] [--db PATH] [--format "
@@ -96,25 +96,26 @@ int runLevel(const QStringList& arguments) {
         1};
     QCommandLineParser parser;
     int status = Success;
-    const std::optional<QStringList> positional = parseCommand(spec, arguments, parser, status);
+    const std::optional<QStringList> positional = parseCommand(usage, arguments, parser, status);
     if (!positional) {
         return status;
     }
     const bool untilSilent = parser.isSet(QStringLiteral("until-silent"));
-    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<Format> format = requestedFormat(parser, usage.name);
     if (!format) {
         return BadUsage;
     }
     // With --until-silent and no --seconds, the run has no time limit.
     std::optional<double> seconds;
     if (!untilSilent || parser.isSet(QStringLiteral("seconds"))) {
-        seconds = positiveOption(parser, spec.name, QStringLiteral("seconds"), 86400);
+        seconds = positiveOption(parser, usage.name, QStringLiteral("seconds"), 86400);
         if (!seconds) {
             return BadUsage;
         }
     }
-    const std::optional<double> threshold = silenceThreshold(parser, spec.name);
-    const std::optional<double> hold = threshold ? silenceSeconds(parser, spec.name) : std::nullopt;
+    const std::optional<double> threshold = silenceThreshold(parser, usage.name);
+    const std::optional<double> hold =
+        threshold ? silenceSeconds(parser, usage.name) : std::nullopt;
     if (!hold) {
         return BadUsage;
     }

@@ -3,13 +3,14 @@
 #include "cli/element_target.h"
 #include "cli/output_format.h"
 
-#include <QFileInfo>
+#include "session/platform_store.h"
+
 #include <QTextStream>
 
 namespace kestrova::cli {
 
 int runList(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("list"),
         QStringLiteral("list [--db PATH] [--format table|json|csv]"),
         QStringLiteral("Lists the elements of the element database, in file order. The table\n"
@@ -17,15 +18,15 @@ int runList(const QStringList& arguments) {
         {databaseOption(), formatOption()}};
     QCommandLineParser parser;
     int status = Success;
-    if (!parseCommand(spec, arguments, parser, status)) {
+    if (!parseCommand(usage, arguments, parser, status)) {
         return status;
     }
-    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<Format> format = requestedFormat(parser, usage.name);
     if (!format) {
         return BadUsage;
     }
     const QString path = databasePath(parser);
-    if (!QFileInfo::exists(path)) {
+    if (!systemStore(path).exists()) {
         reportError(path, QStringLiteral("the database does not exist (run a discovery first)"));
         return Failed;
     }

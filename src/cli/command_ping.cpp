@@ -3,7 +3,7 @@
 #include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
 
-#include "diagnostics/core/ping_status.h"
+#include "platform/core/ping_status.h"
 
 #include <QEventLoop>
 #include <QTextStream>
@@ -22,7 +22,7 @@ constexpr int kDefaultCount = 4;
 } // namespace
 
 int runPing(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("ping"),
         QStringLiteral("ping TARGET [-c COUNT] [--db PATH]"),
         QStringLiteral("Sends ICMP echo requests to the element, one a second, as the window's\n"
@@ -37,15 +37,15 @@ int runPing(const QStringList& arguments) {
         1};
     QCommandLineParser parser;
     int status = Success;
-    const std::optional<QStringList> positional = parseCommand(spec, arguments, parser, status);
+    const std::optional<QStringList> positional = parseCommand(usage, arguments, parser, status);
     if (!positional) {
         return status;
     }
     const std::optional<double> countOption =
-        positiveOption(parser, spec.name, QStringLiteral("c"), 100000);
+        positiveOption(parser, usage.name, QStringLiteral("c"), 100000);
     if (!countOption || *countOption != static_cast<int>(*countOption)) {
         if (countOption) {
-            reportError(spec.name, QStringLiteral("-c needs a whole number"));
+            reportError(usage.name, QStringLiteral("-c needs a whole number"));
         }
         return BadUsage;
     }

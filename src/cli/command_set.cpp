@@ -1,11 +1,12 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "cli/core/stored_config.h"
 #include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
 #include "cli/udp_session.h"
+#include "protocol/core/stored_config.h"
 
-#include "database/core/ini_store.h"
+#include "element/core/edition.h"
+#include "element/core/stored_value.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/config_command.h"
 #include "protocol/core/element_commands.h"
@@ -13,9 +14,8 @@
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/core/save_checks.h"
 #include "protocol/core/sender_check.h"
-#include "shell/core/edition.h"
+#include "session/platform_store.h"
 
-#include <QFileInfo>
 #include <QMap>
 #include <QTextStream>
 
@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kReplyWaitMs = 3000; // timerRemoteSent
 constexpr int kMacWaitMs = 20000;  // the window's MAC retrieval: about twenty ticks of 1 s
-constexpr int kMaxSectionKeys = 21;
 
 QString hexText(const std::vector<std::uint8_t>& bytes) {
     QStringList parts;
@@ -54,16 +53,16 @@ struct Reply {
 // The window decodes every reply into one record that keeps, for an encoder's reply, the decoder
 // settings an earlier DECODER record left there, and stores them. The CLI has no earlier record:
 // it starts from the element's own stored settings, read with the element view's defaults.
-FeedbackRecord startingRecord(const RecordReader& read) {
-    const auto stored = [&](const char* key, const char* fallback, int fallbackNumber) {
+FeedbackRecord startingRecord(const StoredRecord& stored) {
+    const auto setting = [&](const char* key) {
         return static_cast<std::uint8_t>(
-            std::clamp(storedInteger(read(key, fallback)).value_or(fallbackNumber), 0, 255));
+            std::clamp(storedIntegerOf(key, stored.value(key)), 0, 255));
     };
     FeedbackRecord record;
-    record.UDP_Response_Atten = stored("att", "0", 0);
-    record.UDP_Response_SilDet_Mode = stored("sdm", "0", 0);
-    record.UDP_Response_SilDet_Level = stored("sdl", "37", 37);
-    record.UDP_Response_SilDet_Time = stored("sdt", "43", 43);
+    record.UDP_Response_Atten = setting("att");
+    record.UDP_Response_SilDet_Mode = setting("sdm");
+    record.UDP_Response_SilDet_Level = setting("sdl");
+    record.UDP_Response_SilDet_Time = setting("sdt");
     return record;
 }
 
@@ -96,7 +95,7 @@ Reply awaitReply(UdpSession& session, const std::string& storedIp, const Feedbac
 } // namespace
 
 int runSet(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("set"),
         QStringLiteral("set TARGET key=value... [--dry-run] [--yes] [--edition WORD] [--db PATH]"),
         QStringLiteral(
@@ -119,7 +118,7 @@ int runSet(const QStringList& arguments) {
         -1};
     QCommandLineParser parser;
     int status = Success;
-    const std::optional<QStringList> positional = parseCommand(spec, arguments, parser, status);
+    const std::optional<QStringList> positional = parseCommand(usage, arguments, parser, status);
     if (!positional) {
         return status;
     }
@@ -127,7 +126,7 @@ int runSet(const QStringList& arguments) {
     const QString edition = parser.value(QStringLiteral("edition"));
     if (!edition.isEmpty() && edition.compare(QLatin1String("gps"), Qt::CaseInsensitive) != 0 &&
         edition.compare(QLatin1String("ll"), Qt::CaseInsensitive) != 0) {
-        reportError(spec.name, QStringLiteral("unknown edition '%1' (GPS or LL)").arg(edition));
+        reportError(usage.name, QStringLiteral("unknown edition '%1' (GPS or LL)").arg(edition));
         return BadUsage;
     }
     const int bufferMaximum = kestrova::bufferMaximum(editionFromCommandLine(toEightBit(edition)));
@@ -156,13 +155,11 @@ int runSet(const QStringList& arguments) {
         return Failed;
     }
     QString reason;
-    const std::string file = toEightBit(path);
+    const ElementStore store = systemStore(path);
     // The record is read in one go; again after the question, which may wait a long time.
-    IniSnapshot stored(file);
-    const RecordReader read = [&](const char* key, const std::string& fallback) {
-        return stored.read(element->section, key, fallback);
-    };
-    StoredConfig config = storedConfig(read, bufferMaximum);
+    StoredRecord stored = store.record(element->section);
+    const RecordReader read = recordReader(stored);
+    StoredConfig config = readStoredConfig(stored, bufferMaximum);
     for (const auto& [key, value] : changes) {
         if (const auto refused = applyChange(config, toEightBit(key), toEightBit(value), read)) {
             reportError(element->label(),
@@ -182,15 +179,14 @@ int runSet(const QStringList& arguments) {
                          view.mask,
                          view.gw,
                          view.remote,
-                         QFileInfo::exists(path),
+                         store.exists(),
                          config.elementType == "DECODER",
                          view.silDetMode};
     if (const auto failure = saveCheckFailure(check)) {
         reportError(element->label(), fromEightBit(*failure) + QStringLiteral(" Cannot save."));
         return Failed;
     }
-    const ConfigForm form =
-        chooseConfigForm(roleFromCaption(config.elementType), read("ver", "2.0"));
+    const ConfigForm form = chooseConfigForm(roleFromCaption(config.elementType), config.version);
     const std::vector<std::uint8_t> command = buildConfigCommand(form, view);
     if (parser.isSet(QStringLiteral("dry-run"))) {
         QTextStream(stdout) << hexText(command) << Qt::endl;
@@ -204,8 +200,8 @@ int runSet(const QStringList& arguments) {
         return reason.startsWith(QLatin1String("needs")) ? BadUsage : Failed;
     }
 
-    stored = IniSnapshot(file);
-    const std::string storedIp = read("ip", "");
+    stored = store.record(element->section);
+    const std::string storedIp = stored.value("ip");
     UdpSession session;
     const QString local = localAddress();
     const QByteArray payload(reinterpret_cast<const char*>(command.data()),
@@ -215,7 +211,7 @@ int runSet(const QStringList& arguments) {
         reportError(element->label(), reason);
         return Failed;
     }
-    Reply reply = awaitReply(session, storedIp, startingRecord(read));
+    Reply reply = awaitReply(session, storedIp, startingRecord(stored));
     if (!reply.record) {
         QString text = QStringLiteral("Waiting for a response from Network Element has timed "
                                       "out! Cannot save.");
@@ -243,31 +239,28 @@ int runSet(const QStringList& arguments) {
                         .arg(*mac));
         return Failed;
     }
-    if (GetSectionKeyCount(element->section, file) >= kMaxSectionKeys) {
+    ControlRanges ranges;
+    ranges.bufferMaximum = bufferMaximum;
+    const StoredReply storedReply =
+        confirmAndStoreReply(store, element->section, record, view, ranges);
+    if (storedReply.refused) {
         reportError(element->label(),
                     QStringLiteral("The data stored in your computer about this element, is "
                                    "corrupted. Cannot save this element info."));
         return Failed;
     }
-
-    ControlRanges ranges;
-    ranges.bufferMaximum = bufferMaximum;
-    const ReplyConfirmation outcome = confirmReply(record, view, ranges);
-    bool writeFailed = false;
+    const ReplyConfirmation& outcome = storedReply.confirmation;
     for (const ReplyStep& step : outcome.steps) {
         if (!step.mismatch.empty()) {
             reportError(element->label(),
                         fromEightBit(step.mismatch) + QStringLiteral(" Feedback is corrupted."));
-            continue;
-        }
-        if (!WriteToINI(element->section, step.key, step.value, file)) {
-            reportError(
-                element->label(),
-                QStringLiteral("cannot write \"%1\" to %2").arg(fromEightBit(step.key), path));
-            writeFailed = true;
         }
     }
-    if (outcome.mismatch || writeFailed) {
+    if (!storedReply.written) {
+        reportError(element->label(),
+                    QStringLiteral("cannot write the confirmed settings to %1").arg(path));
+    }
+    if (outcome.mismatch || !storedReply.written) {
         if (outcome.role == Role::Unknown) {
             reportError(element->label(), QStringLiteral("the element reports no known role"));
         }

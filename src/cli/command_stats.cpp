@@ -1,11 +1,12 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "cli/core/statistics_readout.h"
-#include "cli/core/stored_config.h"
 #include "cli/element_target.h"
 #include "cli/output_format.h"
 #include "cli/udp_session.h"
+#include "protocol/core/statistics_readout.h"
+#include "protocol/core/stored_config.h"
 
+#include "element/core/stored_value.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/element_commands.h"
 #include "text/diagnostics_window_text.h"
@@ -24,14 +25,8 @@ QByteArray bytes(std::string_view text) {
 
 // A line's value as the window's label shows it: "-", "5 (0.5%)", "1500 nS".
 QString shown(const StatisticsLine& line) {
-    if (!line.value) {
-        return QStringLiteral("-");
-    }
-    QString text = QString::number(*line.value);
-    if (line.ratio) {
-        text += QStringLiteral(" (") + formatRatio(*line.ratio) + QStringLiteral("%)");
-    }
-    return text + QLatin1String(line.unit);
+    return line.value ? statisticsValueText(*line.value, line.ratio, line.unit)
+                      : QStringLiteral("-");
 }
 
 QString tableText(const StoredElement& element, const StatisticsReadout& readout) {
@@ -88,7 +83,7 @@ Row rawRow(const StoredElement& element, const QByteArray& record,
 } // namespace
 
 int runStats(const QStringList& arguments) {
-    const CommandSpec spec{
+    const CommandUsage usage{
         QStringLiteral("stats"),
         QStringLiteral("stats TARGET [--reset [--yes]] [--db PATH] [--format table|json|csv]"),
         QStringLiteral(
@@ -103,16 +98,16 @@ int runStats(const QStringList& arguments) {
         1};
     QCommandLineParser parser;
     int status = Success;
-    const std::optional<QStringList> positional = parseCommand(spec, arguments, parser, status);
+    const std::optional<QStringList> positional = parseCommand(usage, arguments, parser, status);
     if (!positional) {
         return status;
     }
-    const std::optional<Format> format = requestedFormat(parser, spec.name);
+    const std::optional<Format> format = requestedFormat(parser, usage.name);
     if (!format) {
         return BadUsage;
     }
     if (parser.isSet(QStringLiteral("yes")) && !parser.isSet(QStringLiteral("reset"))) {
-        reportError(spec.name, QStringLiteral("--yes goes with --reset"));
+        reportError(usage.name, QStringLiteral("--yes goes with --reset"));
         return BadUsage;
     }
     const std::optional<StoredElement> element = targetElement(parser, positional->front(), true);
@@ -124,7 +119,7 @@ int runStats(const QStringList& arguments) {
     // The statistics window reads "sfn" for each reply; a value that is no number is its
     // "Error 5".
     const std::optional<double> sfn =
-        storedValue(toEightBit(element->value(QStringLiteral("sfn"), QStringLiteral("0"))));
+        storedValue(toEightBit(element->value(QStringLiteral("sfn"))));
     if (!sfn) {
         reportError(element->label(), QStringLiteral("the stored \"sfn\" is not a number"));
         return Failed;

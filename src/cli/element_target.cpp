@@ -2,23 +2,22 @@
 
 #include "cli/cli_common.h"
 
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
-#include "editor/core/text_helpers.h"
+#include "element/core/mac_text.h"
+#include "element/core/stored_keys.h"
 #include "platform/eight_bit_text.h"
+#include "protocol/core/name_text.h"
 #include "protocol/core/sender_check.h"
-
-#include <QFileInfo>
+#include "session/platform_store.h"
 
 namespace kestrova::cli {
 
-QString StoredElement::value(const QString& key, const QString& fallback) const {
+QString StoredElement::value(const QString& key) const {
     for (const auto& [name, text] : keys) {
         if (name == key) {
             return text;
         }
     }
-    return fallback;
+    return fromEightBit(std::string(storedKeyDefault(toEightBit(key))));
 }
 
 QString StoredElement::label() const {
@@ -32,14 +31,15 @@ QString StoredElement::label() const {
 
 QList<StoredElement> loadElements(const QString& databasePath) {
     // One read of the file for the whole listing (the exporter lists at every scrape).
-    const IniSnapshot database(toEightBit(databasePath));
+    const StoredRecords database = systemStore(databasePath).records();
     QList<StoredElement> elements;
     for (const std::string& section : database.sections()) {
+        const StoredRecord record = database.record(section);
         StoredElement element;
         element.section = section;
         element.mac = fromEightBit(Decode_MAC(section));
-        for (const std::string& key : database.keys(section)) {
-            const std::string value = database.read(section, key, std::string());
+        for (const std::string& key : record.keys()) {
+            const std::string value = record.value(key, std::string());
             element.keys.append({fromEightBit(key).trimmed().toLower(), fromEightBit(value)});
         }
         elements.append(element);
@@ -88,7 +88,7 @@ std::optional<StoredElement> findElement(const QString& databasePath, const QStr
         unstored.keys.append({QStringLiteral("ip"), target.trimmed()});
         return unstored;
     }
-    reason = QFileInfo::exists(databasePath)
+    reason = systemStore(databasePath).exists()
                  ? QStringLiteral("no element of %1 has this MAC address, address or name")
                        .arg(databasePath)
                  : QStringLiteral("the database %1 does not exist (run a discovery first)")

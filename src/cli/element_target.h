@@ -17,7 +17,8 @@ struct StoredElement {
     QString mac;
     QList<QPair<QString, QString>> keys;
 
-    QString value(const QString& key, const QString& fallback = QString()) const;
+    // The stored text, or what the key reads as when the record lacks it.
+    QString value(const QString& key) const;
     bool stored() const { return !section.empty(); }
     // "NAME [MAC]" for the error lines, or the address of an unstored element.
     QString label() const;

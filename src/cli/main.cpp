@@ -1,6 +1,8 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 
+#include "kestrova_version.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrova-cli"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvolen"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.5.1"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kestrova::kVersionText));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
         kestrova::cli::reportError(QStringLiteral("kestrova-cli"),

@@ -1,7 +1,7 @@
 #include "cli/neighbour_adapter.h"
 
-#include "diagnostics/core/ping_status.h"
 #include "platform/arp_resolver.h"
+#include "platform/core/ping_status.h"
 #include "platform/icmp_echo.h"
 
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 
 #include "cli/cli_common.h"
 
-#include "diagnostics/core/silence_detector.h"
+#include "protocol/core/silence_detector.h"
 
 #include <cmath>
 

@@ -26,9 +26,7 @@ bool UdpSession::bind(const QString& localAddress, quint16 port, QString& reason
 
 bool UdpSession::send(const QString& host, quint16 port, const QByteArray& payload,
                       QString& reason) {
-    m_endpoint->setRemoteHost(host);
-    m_endpoint->setRemotePort(port);
-    if (m_endpoint->send(payload)) {
+    if (m_endpoint->sendTo(host, port, payload)) {
         return true;
     }
     reason = QStringLiteral("cannot send to %1 port %2: %3")

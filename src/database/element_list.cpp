@@ -1,13 +1,11 @@
 #include "database/element_list.h"
 
-#include "database/core/element_role.h"
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
 #include "database/tree_view_controls.h"
-#include "platform/file_system.h"
+#include "element/core/element_role.h"
+#include "element/core/mac_text.h"
+#include "element/core/stored_value.h"
 #include "platform/notices.h"
 #include "session/session.h"
-#include "text/stored_number.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -36,60 +34,68 @@ int ElementList::elementCount() const {
     return m_controls.lstHidden->count();
 }
 
+RebuildEffect ElementList::advance(RebuildEvent event) {
+    const RebuildStep step = rebuildStep(m_state, event);
+    m_state = step.state;
+    return step.effect;
+}
+
 void ElementList::Load_Config() {
     // A rebuild asked for from an event handled in the middle of this one restarts it from
     // empty once the running pass reaches its next step, so no element is listed twice.
-    if (m_running) {
-        m_restart = true;
+    RebuildEffect effect = advance(RebuildEvent::Requested);
+    while (effect == RebuildEffect::StartPass || effect == RebuildEffect::RestartPass) {
+        runPass();
+        effect = advance(RebuildEvent::PassEnded);
+    }
+    if (effect == RebuildEffect::Finish) {
+        setFrameCaption(m_controls.TreeView1->topLevelItemCount());
+    }
+}
+
+void ElementList::runPass() {
+    TreeViewControls& c = m_controls;
+    const ElementStore& store = m_session.store();
+    emptyList();
+    if (!store.exists()) {
+        m_notices.showMessage(BoxIcon::Information,
+                              QStringLiteral("Local database is empty.\rPlease click 'Auto "
+                                             "Discover' icon to probe the network."),
+                              QStringLiteral("Information"));
         return;
     }
-    m_running = true;
-    TreeViewControls& c = m_controls;
-    const std::string path = m_session.store().path();
-    do {
-        m_restart = false;
-        emptyList();
-        if (!m_platform.files->exists(m_session.store().databasePath())) {
-            m_notices.showMessage(BoxIcon::Information,
-                                  QStringLiteral("Local database is empty.\rPlease click 'Auto "
-                                                 "Discover' icon to probe the network."),
-                                  QStringLiteral("Information"));
-            continue; // to the restart test: a rebuild asked for meanwhile runs now
+    // One read of the file for the pass; a rebuild asked for meanwhile reads it again.
+    const StoredRecords database = store.records();
+    const std::vector<std::string> sections = database.sections();
+    for (const std::string& section : sections) {
+        c.lstHidden->addItem(QString::fromLatin1(section));
+    }
+    if (sections.empty()) {
+        m_notices.showMessage(BoxIcon::Information,
+                              QStringLiteral("Local database is empty.\rPlease click the 'Auto "
+                                             "Discover' icon to probe the network."),
+                              QStringLiteral("Information"));
+        return;
+    }
+    for (const std::string& section : sections) {
+        QCoreApplication::processEvents();
+        if (advance(RebuildEvent::StepReached) == RebuildEffect::StopPass) {
+            return;
         }
-        std::vector<std::string> sections;
-        LoadIniSectionsLB(sections, path);
-        for (const std::string& section : sections) {
-            c.lstHidden->addItem(QString::fromLatin1(section));
+        const StoredRecord record = database.record(section);
+        const bool encoder = roleFromNumber(storedValue(record.value("role"))) == Role::Encoder;
+        const QString key = QString::fromLatin1(Decode_MAC(section));
+        const QString name = QString::fromLatin1(record.value("name"));
+        const QString text = name + QStringLiteral(" [") + key + QStringLiteral("]");
+        auto* node = new QTreeWidgetItem(c.TreeView1, QStringList{text});
+        node->setData(0, Qt::UserRole, key);
+        node->setData(0, kNodePictureRole, encoder ? 6 : 7);
+        node->setIcon(0, QIcon(encoder ? QStringLiteral(":/kestrova/node-encoder.png")
+                                       : QStringLiteral(":/kestrova/node-other.png")));
+        if (encoder) {
+            c.cmbEncoders->addItem(text);
         }
-        if (sections.empty()) {
-            m_notices.showMessage(BoxIcon::Information,
-                                  QStringLiteral("Local database is empty.\rPlease click the 'Auto "
-                                                 "Discover' icon to probe the network."),
-                                  QStringLiteral("Information"));
-            continue; // to the restart test: a rebuild asked for meanwhile runs now
-        }
-        for (const std::string& section : sections) {
-            QCoreApplication::processEvents();
-            if (m_restart) {
-                break;
-            }
-            const bool encoder = roleFromNumber(storedNumber(QString::fromLatin1(
-                                     ReadFromINI(section, "role", path, "")))) == Role::Encoder;
-            const QString key = QString::fromLatin1(Decode_MAC(section));
-            const QString name = QString::fromLatin1(ReadFromINI(section, "name", path, ""));
-            const QString text = name + QStringLiteral(" [") + key + QStringLiteral("]");
-            auto* node = new QTreeWidgetItem(c.TreeView1, QStringList{text});
-            node->setData(0, Qt::UserRole, key);
-            node->setData(0, kNodePictureRole, encoder ? 6 : 7);
-            node->setIcon(0, QIcon(encoder ? QStringLiteral(":/kestrova/node-encoder.png")
-                                           : QStringLiteral(":/kestrova/node-other.png")));
-            if (encoder) {
-                c.cmbEncoders->addItem(text);
-            }
-        }
-    } while (m_restart);
-    setFrameCaption(c.TreeView1->topLevelItemCount());
-    m_running = false;
+    }
 }
 
 } // namespace kestrova

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/list_rebuild.h"
 #include "platform/platform.h"
 
 #include <Qt>
@@ -26,7 +27,7 @@ public:
           m_emptied(std::move(emptied)) {}
     void Load_Config();
     // True while a rebuild runs (it lets queued events run between its steps).
-    bool isRebuilding() const { return m_running; }
+    bool isRebuilding() const { return m_state != RebuildState::Idle; }
     // Empties the list as a rebuild starts (also used by discovery before paging).
     void emptyList();
     void setFrameCaption(int nodeCount);
@@ -34,13 +35,18 @@ public:
     int elementCount() const;
 
 private:
+    // The rebuild's next state for the event; what to do comes back.
+    RebuildEffect advance(RebuildEvent event);
+    // One pass: the list emptied and filled from one read of the database, cut short when a
+    // rebuild is asked for meanwhile.
+    void runPass();
+
     TreeViewControls& m_controls;
     Platform m_platform;
     Session& m_session;
     const Notices& m_notices;
     std::function<void()> m_emptied;
-    bool m_running = false;
-    bool m_restart = false;
+    RebuildState m_state = RebuildState::Idle;
 };
 
 } // namespace kestrova

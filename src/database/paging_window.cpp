@@ -2,11 +2,10 @@
 
 #include "database/element_list.h"
 #include "database/paging_progress.h"
-#include "eventlog/event_record.h"
-#include "platform/file_system.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/event_record.h"
 #include "protocol/feedback_processor.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
@@ -36,7 +35,7 @@ PagingWindow::PagingWindow(const Platform& platform, Session& session, const Not
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(3000);
-    connect(m_timer, &QTimer::timeout, this, &PagingWindow::timerSteps);
+    connect(m_timer, &QTimer::timeout, this, [this] { handle(PagingEvent::TimeUp); });
     m_progress = new PagingProgress(m_timer->interval(), this);
     layout->addWidget(m_progress);
     connect(&m_feedback, &FeedbackProcessor::discoveredRecordStored, m_progress,
@@ -54,22 +53,15 @@ void PagingWindow::run() {
 }
 
 bool PagingWindow::renewDatabase() {
-    FileSystem& files = *m_platform.files;
-    const QString& path = m_session.store().databasePath();
-    QString reason;
-    if (files.exists(path) && !files.remove(path, &reason)) {
-        m_notices.showMessage(
-            BoxIcon::Critical,
-            QStringLiteral("Cannot delete the local database %1:\r%2").arg(path, reason));
-        return false;
+    const std::optional<EmptyingFault> fault = m_session.store().empty();
+    if (fault) {
+        const QString text = fault->deleting
+                                 ? QStringLiteral("Cannot delete the local database %1:\r%2")
+                                 : QStringLiteral("Cannot create the local database %1:\r%2");
+        m_notices.showMessage(BoxIcon::Critical, text.arg(m_platform.databasePath,
+                                                          QString::fromStdString(fault->reason)));
     }
-    if (!files.createEmpty(path, &reason)) {
-        m_notices.showMessage(
-            BoxIcon::Critical,
-            QStringLiteral("Cannot create the local database %1:\r%2").arg(path, reason));
-        return false;
-    }
-    return true;
+    return !fault;
 }
 
 bool PagingWindow::endpointBound() {
@@ -94,44 +86,55 @@ bool PagingWindow::openingSteps() {
     if (!renewDatabase()) {
         return false;
     }
-    // The endpoint's destination is borrowed for the broadcast and given back at the end.
-    UdpEndpoint& udp = m_endpoint.udpClient();
-    m_savedRemotePort = udp.remotePort();
-    m_savedRemoteHost = udp.remoteHost();
-    udp.setRemotePort(PAGING_UDP_PORT);
-    udp.setRemoteHost(QString::fromLatin1(kPagingBroadcastAddress));
-    // The wait begins and answers are taken as discovered records, then the request leaves.
-    m_timer->start();
-    m_progress->start();
-    m_waiting = true;
-    m_session.setAutoDiscoverAwaiting(true);
-    // A request that cannot leave (no usable interface) is no reason to stop: the wait simply
-    // collects no answers and the empty database is reported at its end.
-    udp.send(QByteArray(kPagingRequest.data(), static_cast<qsizetype>(kPagingRequest.size())));
-    logEvent(m_platform, QStringLiteral("Discovery started: paging request broadcast"));
+    handle(PagingEvent::Started);
     return true;
 }
 
-void PagingWindow::timerSteps() {
-    if (!m_waiting) {
-        return;
+void PagingWindow::handle(PagingEvent event) {
+    const PagingStep step = pagingStep(m_state, event, m_feedback.isBusy());
+    m_state = step.state;
+    switch (step.effect) {
+    case PagingEffect::None:
+        break;
+    case PagingEffect::StartWait:
+        // The wait begins and answers are taken as discovered records, then the request leaves
+        // the NMS endpoint for the limited broadcast address; the endpoint's own destination (the
+        // selected element's) stays as it is. A request that cannot leave (no usable interface)
+        // is no reason to stop: the wait simply collects no answers and the empty database is
+        // reported at its end.
+        m_timer->start();
+        m_progress->start();
+        m_session.setAutoDiscoverAwaiting(true);
+        m_endpoint.udpClient().sendTo(
+            QString::fromLatin1(kPagingBroadcastAddress), PAGING_UDP_PORT,
+            QByteArray(kPagingRequest.data(), static_cast<qsizetype>(kPagingRequest.size())));
+        logEvent(m_platform, QStringLiteral("Discovery started: paging request broadcast"));
+        break;
+    case PagingEffect::StopAndRetry:
+        m_timer->stop();
+        m_progress->stop();
+        [[fallthrough]];
+    case PagingEffect::RetryLater:
+        // An answer still being handled (its message box open) may have others queued behind it:
+        // they are answers to this paging request, so the list is rebuilt once they are stored.
+        QTimer::singleShot(50, this, [this] { handle(PagingEvent::Retry); });
+        break;
+    case PagingEffect::StopAndEnd:
+        m_timer->stop();
+        m_progress->stop();
+        endSteps();
+        break;
+    case PagingEffect::End:
+        endSteps();
+        break;
     }
-    m_timer->stop();
-    m_progress->stop();
-    // An answer still being handled (its message box open) may have others queued behind it:
-    // they are answers to this paging request, so the list is rebuilt once they are stored.
-    if (m_feedback.isBusy()) {
-        QTimer::singleShot(50, this, &PagingWindow::timerSteps);
-        return;
-    }
-    m_waiting = false;
-    UdpEndpoint& udp = m_endpoint.udpClient();
-    udp.setRemotePort(m_savedRemotePort);
-    udp.setRemoteHost(m_savedRemoteHost);
+}
+
+void PagingWindow::endSteps() {
     m_session.setAutoDiscoverAwaiting(false);
     // The records stored during the wait reach the disk before they are listed: one flush for
     // the whole discovery, not one per record.
-    m_platform.files->flush(m_session.store().databasePath());
+    m_session.store().flush();
     m_list.Load_Config();
     logEvent(m_platform,
              QStringLiteral("Discovery ended: %1 elements found").arg(m_list.elementCount()));
@@ -140,9 +143,7 @@ void PagingWindow::timerSteps() {
 
 void PagingWindow::reject() {
     // The operator closed the window: the wait ends now, with the same steps as the timer's.
-    if (m_waiting) {
-        timerSteps();
-    }
+    handle(PagingEvent::OperatorClosed);
 }
 
 } // namespace kestrova

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/paging_run.h"
 #include "platform/platform.h"
 
 #include <QDialog>
@@ -34,7 +35,9 @@ private:
     bool openingSteps();
     bool endpointBound();
     bool renewDatabase();
-    void timerSteps();
+    // Takes the event in the wait's state and carries out what the step says.
+    void handle(PagingEvent event);
+    void endSteps();
 
     Platform m_platform;
     Session& m_session;
@@ -44,9 +47,7 @@ private:
     ElementList& m_list;
     QTimer* m_timer = nullptr;
     PagingProgress* m_progress = nullptr;
-    bool m_waiting = false;
-    QString m_savedRemoteHost;
-    quint16 m_savedRemotePort = 0;
+    PagingState m_state = PagingState::Idle;
 };
 
 } // namespace kestrova

@@ -7,8 +7,8 @@ class QTreeWidget;
 
 namespace kestrova {
 
-// The element list panel's controls (object names as the behaviour names them). Only the panel
-// and its helpers in this folder reach them; tests find them by object name.
+// The element list panel's controls; each member's name is also its Qt object name. Only the
+// panel and its helpers in this folder reach them; tests find them by object name.
 struct TreeViewControls {
     QGroupBox* frmTreeView = nullptr;
     QTreeWidget* TreeView1 = nullptr;

@@ -3,9 +3,9 @@
 #include "database/element_list.h"
 #include "database/paging_window.h"
 #include "database/tree_view_controls.h"
+#include "element/core/stored_value.h"
 #include "platform/notices.h"
 #include "session/session.h"
-#include "text/stored_number.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,8 +29,8 @@ TreeViewPanel::TreeViewPanel(const Platform& platform, Session& session, const N
       m_controls(std::make_unique<TreeViewControls>()) {
     setObjectName(QStringLiteral("frmTreeView"));
     // The database may live in the per-user data folder (see chooseDatabasePath): say which.
-    setToolTip(QStringLiteral("Local database: %1")
-                   .arg(QDir::toNativeSeparators(session.store().databasePath())));
+    setToolTip(
+        QStringLiteral("Local database: %1").arg(QDir::toNativeSeparators(platform.databasePath)));
     TreeViewControls& c = *m_controls;
     c.frmTreeView = this;
     auto* layout = new QVBoxLayout(this);
@@ -174,7 +174,7 @@ void TreeViewPanel::showBound(const QString& mac) {
     // A stored list index; a text with no number gives the first entry, an index outside the
     // list gives no selection.
     QComboBox* list = m_controls->cmbEncoders;
-    int index = storedInt(m_session.readSelected("bound", QStringLiteral("0")), 0);
+    int index = storedInteger(m_session.selectedValue("bound")).value_or(0);
     if (index < -1 || index >= list->count()) {
         index = -1;
     }

@@ -1,14 +1,14 @@
 #include "diagnostics/adjust_window.h"
 
-#include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_window_link.h"
-#include "eventlog/event_record.h"
+#include "element/core/stored_value.h"
 #include "platform/message_boxes.h"
 #include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "platform/user_settings.h"
+#include "protocol/core/diag_protocol.h"
+#include "protocol/event_record.h"
 #include "text/diagnostics_window_text.h"
-#include "text/stored_number.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -106,8 +106,8 @@ void AdjustWindow::load() {
     m_chkAutoClear->setChecked(m_context.platform.settings->value(
                                    kAutoClearKey, QStringLiteral("0")) == QLatin1String("1"));
     m_scrlAdditionalDelay->setValue(
-        storedPosition(m_link->read("dly", QStringLiteral("0")), kDelayMinimum, kDelayMaximum));
-    m_chkAutoServo->setChecked(m_link->read("srv", QStringLiteral("0")) == QLatin1String("1"));
+        storedPosition(m_link->value("dly"), kDelayMinimum, kDelayMaximum));
+    m_chkAutoServo->setChecked(m_link->value("srv") == "1");
     updateDelayDisplay();
 }
 
@@ -165,7 +165,7 @@ void AdjustWindow::processReply(const QByteArray& datagram) {
     m_lblFixedLatencyMAC->setText(nanoseconds(kMacInterfaceLatencyNs));
     m_lblFixedLatencyAUDIO->setText(nanoseconds(kAudioInterfaceLatencyNs));
 
-    const std::optional<double> sfn = storedNumber(m_link->read("sfn", QStringLiteral("0")));
+    const std::optional<double> sfn = storedValue(m_link->value("sfn"));
     if (!sfn) {
         showRetrievalError();
         return;
@@ -245,9 +245,8 @@ void AdjustWindow::done(int result) {
     m_Timer2->stop();
     if (UnsavedParameters) {
         UnsavedParameters = false;
-        m_link->write("dly", QString::number(AdditionalDelayNs / 100));
-        m_link->write("srv",
-                      m_chkAutoServo->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        m_link->write({{"dly", std::to_string(AdditionalDelayNs / 100)},
+                       {"srv", m_chkAutoServo->isChecked() ? "1" : "0"}});
         m_context.platform.messageBoxes->show(
             this, BoxIcon::Information, BoxButtons::Ok, kApplicationTitle,
             QStringLiteral(

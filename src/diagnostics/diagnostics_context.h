@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/core/element_role.h"
+#include "element/core/element_role.h"
 #include "platform/platform.h"
 
 #include <QString>

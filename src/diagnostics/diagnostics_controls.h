@@ -11,9 +11,8 @@ namespace kestrova {
 
 class LevelBar;
 
-// The diagnostics panel's controls, named as the behaviour names them (also their object
-// names). Only the panel and its helpers in this folder reach them; tests find them
-// by object name.
+// The diagnostics panel's controls; each member's name is also its Qt object name. Only the
+// panel and its helpers in this folder reach them; tests find them by object name.
 struct DiagnosticsControls {
     QPushButton* cmdPing = nullptr;
     QPushButton* cmdGetStats = nullptr;

@@ -1,14 +1,14 @@
 #include "diagnostics/diagnostics_window_link.h"
 
-#include "database/core/ini_store.h"
+#include "platform/eight_bit_text.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
+#include "session/platform_store.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHostAddress>
 #include <QTimer>
 #include <QWidget>
@@ -28,8 +28,7 @@ std::optional<std::uint32_t> addressOf(const QString& text) {
 
 DiagnosticsLink::DiagnosticsLink(const DiagnosticsContext& context, const QString& endpointName,
                                  QWidget* window)
-    : QObject(window), m_context(context),
-      m_databasePath(QFile::encodeName(context.platform.databasePath).toStdString()),
+    : QObject(window), m_context(context), m_store(platformStore(context.platform)),
       m_window(window) {
     setObjectName(endpointName);
 }
@@ -38,13 +37,16 @@ DiagnosticsLink::~DiagnosticsLink() {
     close();
 }
 
-QString DiagnosticsLink::read(const char* key, const QString& defaultValue) const {
-    return QString::fromLatin1(
-        ReadFromINI(m_context.section, key, m_databasePath, defaultValue.toLatin1().toStdString()));
+std::string DiagnosticsLink::value(const char* key) const {
+    return m_store.value(m_context.section, key);
 }
 
-bool DiagnosticsLink::write(const char* key, const QString& value) const {
-    return WriteToINI(m_context.section, key, value.toLatin1().toStdString(), m_databasePath);
+QString DiagnosticsLink::read(const char* key) const {
+    return fromEightBit(value(key));
+}
+
+bool DiagnosticsLink::write(const RecordEntries& entries) const {
+    return m_store.writeRecord(m_context.section, entries);
 }
 
 bool DiagnosticsLink::bind() {
@@ -74,7 +76,7 @@ bool DiagnosticsLink::bind() {
 }
 
 DiagnosticsLink::Opening DiagnosticsLink::open(const QByteArray& firstRequest) {
-    const QString stored = read("ip", QString());
+    const QString stored = read("ip");
     if (!addressOf(stored)) {
         showError(BoxIcon::Warning,
                   QStringLiteral("The stored address of this Network Element (\"%1\") is not an "
@@ -123,7 +125,7 @@ DiagnosticsLink::Sent DiagnosticsLink::sendOnce(const QByteArray& request) {
     if (!m_endpoint || !m_endpoint->isOpen()) {
         return Sent::Failed;
     }
-    const std::optional<std::uint32_t> element = addressOf(read("ip", QString()));
+    const std::optional<std::uint32_t> element = addressOf(read("ip"));
     if (!element) {
         return Sent::NoAddress;
     }
@@ -137,9 +139,15 @@ DiagnosticsLink::Sent DiagnosticsLink::sendOnce(const QByteArray& request) {
                                                                      : Sent::Failed;
 }
 
+LinkEffect DiagnosticsLink::advance(LinkEvent event) {
+    const LinkStep step = linkStep(m_state, event);
+    m_state = step.state;
+    return step.effect;
+}
+
 bool DiagnosticsLink::send(const QByteArray& request, const std::function<void()>& beforeWarning) {
     // Nothing goes out while an error box waits for the operator (an auto refresh included).
-    if (m_boxOpen) {
+    if (advance(LinkEvent::SendRequested) == LinkEffect::RefuseSend) {
         return false;
     }
     const Sent sent = sendOnce(request);
@@ -157,43 +165,39 @@ void DiagnosticsLink::warnUnreachable(const std::function<void()>& beforeWarning
 
 void DiagnosticsLink::showError(BoxIcon icon, const QString& text,
                                 const std::function<void()>& beforeBox) {
-    if (m_boxOpen || m_quiet) {
+    if (advance(LinkEvent::BoxRequested) == LinkEffect::SkipBox) {
         return;
     }
     if (beforeBox) {
         beforeBox();
     }
-    m_boxOpen = true;
     m_context.platform.messageBoxes->show(m_window, icon, BoxButtons::Ok, kApplicationTitle, text);
-    m_boxOpen = false;
     // Replies that queued behind the failing one belong to the same burst: they are still
     // shown, but their failures were said with this box.
-    m_quiet = m_busy;
+    advance(LinkEvent::BoxClosed);
 }
 
 void DiagnosticsLink::onDatagram(const QByteArray& datagram, const QString& senderAddress) {
     // Port 2978 is open to anyone on the LAN: only the element under test may move the labels.
     const std::optional<std::uint32_t> sender = addressOf(senderAddress);
-    if (!sender || sender != addressOf(read("ip", QString()))) {
+    if (!sender || sender != addressOf(read("ip"))) {
         return;
     }
     // A reply can open an error box, whose loop delivers further datagrams: those wait their
     // turn, so each reply is handled to its end before the next, in arrival order.
-    if (m_busy) {
+    if (advance(LinkEvent::ReplyArrived) == LinkEffect::Queue) {
         if (m_pending.size() < kMaxPendingReplies) {
             m_pending.push_back(datagram);
         }
         return;
     }
-    m_busy = true;
     Q_EMIT replyArrived(datagram);
     while (!m_pending.empty()) {
         const QByteArray next = m_pending.front();
         m_pending.pop_front();
         Q_EMIT replyArrived(next);
     }
-    m_busy = false;
-    m_quiet = false;
+    advance(LinkEvent::RepliesDone);
 }
 
 } // namespace kestrova

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "diagnostics/core/link_state.h"
 #include "diagnostics/diagnostics_context.h"
 #include "platform/message_boxes.h"
+#include "session/core/element_store.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,9 +29,11 @@ public:
                     QWidget* window);
     ~DiagnosticsLink() override;
 
-    // ReadFromINI/WriteToINI on the element's section; values are 8-bit texts.
-    QString read(const char* key, const QString& defaultValue) const;
-    bool write(const char* key, const QString& value) const;
+    // One key of the element's record (its default when missing), as stored and as a text of
+    // the window; the keys given written in one rewrite.
+    std::string value(const char* key) const;
+    QString read(const char* key) const;
+    bool write(const RecordEntries& entries) const;
 
     // What opening the window came to.
     enum class Opening {
@@ -66,14 +70,14 @@ private:
     enum class Sent { Yes, NoAddress, Unreachable, Failed };
     Sent sendOnce(const QByteArray& request);
     void warnUnreachable(const std::function<void()>& beforeWarning);
+    // The link's next state for the event; what to do comes back.
+    LinkEffect advance(LinkEvent event);
 
     DiagnosticsContext m_context;
-    std::string m_databasePath;
+    ElementStore m_store;
     QWidget* m_window;
-    bool m_boxOpen = false;
-    bool m_quiet = false; // the replies queued behind an error box
+    LinkState m_state = LinkState::Idle;
     std::unique_ptr<UdpEndpoint> m_endpoint;
-    bool m_busy = false;
     std::deque<QByteArray> m_pending;
     static constexpr std::size_t kMaxPendingReplies = 256;
 };

@@ -2,8 +2,8 @@
 
 #include "diagnostics/diagnostics_controls.h"
 #include "diagnostics/level_bar.h"
-#include "editor/core/level_report.h"
 #include "protocol/aux_commands.h"
+#include "protocol/core/level_report.h"
 #include "protocol/nms_endpoint.h"
 #include "text/number_text.h"
 

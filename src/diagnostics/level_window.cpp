@@ -231,8 +231,8 @@ void LevelWindow::showElement() {
     const bool encoder = m_session.role() == Role::Encoder && m_session.hasSelection();
     QString text = QStringLiteral("No encoder is selected");
     if (encoder) {
-        const QString name = m_session.readSelected("name", QString()).trimmed();
-        const QString ip = m_session.readSelected("ip", QString()).trimmed();
+        const QString name = m_session.readSelected("name").trimmed();
+        const QString ip = m_session.readSelected("ip").trimmed();
         text = QStringLiteral("%1 (%2)").arg(name.isEmpty() ? m_session.selectedMac() : name, ip);
     }
     setTextIfChanged(m_lblLevelElement, text);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagnostics/core/peak_meter.h"
 #include "diagnostics/core/reading_history.h"
+#include "protocol/core/peak_meter.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

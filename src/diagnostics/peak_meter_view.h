@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/core/peak_meter.h"
+#include "protocol/core/peak_meter.h"
 
 #include <QColor>
 #include <QPixmap>

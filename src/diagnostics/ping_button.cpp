@@ -1,8 +1,8 @@
 #include "diagnostics/ping_button.h"
 
-#include "diagnostics/core/ping_status.h"
 #include "diagnostics/diagnostics_controls.h"
-#include "editor/core/text_helpers.h"
+#include "platform/core/ping_status.h"
+#include "protocol/core/address_text.h"
 #include "protocol/icmp_echo_once.h"
 
 #include <QPushButton>

@@ -1,15 +1,16 @@
 #include "diagnostics/statistics_window.h"
 
-#include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_window_link.h"
 #include "diagnostics/history_chart.h"
-#include "eventlog/event_record.h"
+#include "element/core/stored_value.h"
 #include "platform/message_boxes.h"
 #include "platform/notices.h"
 #include "platform/opening_size.h"
 #include "platform/program_exit.h"
+#include "protocol/core/diag_protocol.h"
+#include "protocol/core/statistics_readout.h"
+#include "protocol/event_record.h"
 #include "text/diagnostics_window_text.h"
-#include "text/stored_number.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <optional>
 
 namespace kestrova {
@@ -45,14 +47,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text,
     b->setToolTip(toolTip);
     b->setAutoDefault(false);
     return b;
-}
-
-QString number(std::int32_t value) {
-    return QString::number(value);
-}
-
-QString withRatio(std::int32_t bad, float ratio) {
-    return QStringLiteral("%1 (%2%)").arg(number(bad), formatRatio(ratio));
 }
 
 } // namespace
@@ -128,7 +122,7 @@ void StatisticsWindow::buildWindow() {
 }
 
 void StatisticsWindow::run() {
-    m_frmStats->setTitle(m_link->read("name", QString()) + QLatin1Char(':'));
+    m_frmStats->setTitle(m_link->read("name") + QLatin1Char(':'));
     if (m_link->openWindow(getStats(),
                            QStringLiteral("Error 2: Unable to use UDP port 2978: occupied."))) {
         exec();
@@ -168,74 +162,60 @@ void StatisticsWindow::processReply(const QByteArray& datagram) {
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(datagram.constData());
     const auto length = static_cast<std::size_t>(datagram.size());
-    const auto field = [&](DiagField offset) { return decodeDiagField(bytes, length, offset); };
-
-    UDP_Response_Additional_Latency = field(Additional_Latency);
-
-    UDP_Response_Tx_Frames_OK = field(Tx_Frames_OK);
-    m_lblMACTxOK->setText(number(UDP_Response_Tx_Frames_OK));
-    UDP_Response_Rx_Frames_OK = field(Rx_Frames_OK);
-    m_lblMACRxOK->setText(number(UDP_Response_Rx_Frames_OK));
-
-    // A bad count with its ratio against the good one; false (nothing shown) on overflow.
-    const auto showBad = [&](QLabel* label, std::int32_t bad, std::int32_t good, float& ratio) {
-        const std::optional<float> computed = errorRatio(bad, good);
-        if (!computed) {
-            return false;
-        }
-        ratio = *computed;
-        label->setText(withRatio(bad, ratio));
-        return true;
-    };
-
-    UDP_Response_Tx_Frames_Err = field(Tx_Frames_Err);
-    if (!showBad(m_lblMACTxErr, UDP_Response_Tx_Frames_Err, UDP_Response_Tx_Frames_OK,
-                 UDP_Response_Tx_Frames_Err_Ratio)) {
-        showRetrievalError();
-        return;
-    }
-    UDP_Response_Rx_Frames_Err = field(Rx_Frames_Err);
-    if (!showBad(m_lblMACRxErr, UDP_Response_Rx_Frames_Err, UDP_Response_Rx_Frames_OK,
-                 UDP_Response_Rx_Frames_Err_Ratio)) {
-        showRetrievalError();
-        return;
-    }
-
-    const std::optional<double> sfn = storedNumber(m_link->read("sfn", QStringLiteral("0")));
-    if (!sfn) {
-        showRetrievalError();
-        return;
-    }
-    if (*sfn == 1) {
-        UDP_Response_PTP_Sync_OK = field(PTP_Sync_OK);
-        m_lblPTPRxOK->setText(number(UDP_Response_PTP_Sync_OK));
-        UDP_Response_PTP_Sync_Err = field(PTP_Sync_Err);
-        m_lblPTPRxErr->setText(number(UDP_Response_PTP_Sync_Err));
-        UDP_Response_PTP_Sync_Value = field(PTP_Sync_Value);
-        m_lblPTPClkAdj->setText(number(UDP_Response_PTP_Sync_Value) + QStringLiteral(" nS"));
-        if (m_context.role == Role::Decoder) {
-            const std::optional<std::int32_t> measured =
-                checkedAdd(field(PTP_Sync_Latency), UDP_Response_Additional_Latency);
-            if (!measured) {
-                showRetrievalError();
-                return;
-            }
-            UDP_Response_PTP_Sync_Latency = *measured;
-            m_lblPTPLatency->setText(number(*measured) + QStringLiteral(" nS"));
-        }
-    }
-
-    m_lblAudioRxFramesOK->setText(kNoValue);
-    m_lblAudioRxFramesErr->setText(kNoValue);
-    UDP_Response_Rx_Audio_Frames_OK = field(Rx_Audio_Frames_OK);
-    m_lblAudioRxFramesOK->setText(number(UDP_Response_Rx_Audio_Frames_OK));
-    UDP_Response_Rx_Audio_Frames_Err = field(Rx_Audio_Frames_Err);
-    if (!showBad(m_lblAudioRxFramesErr, UDP_Response_Rx_Audio_Frames_Err,
-                 UDP_Response_Rx_Audio_Frames_OK, UDP_Response_Rx_Audio_Frames_Err_Ratio)) {
+    UDP_Response_Additional_Latency = decodeDiagField(bytes, length, Additional_Latency);
+    // "sfn" is read for each reply; a text that is no number is a retrieval error.
+    const std::optional<double> sfn = storedValue(m_link->value("sfn"));
+    const StatisticsReadout readout =
+        readStatistics(bytes, length, sfn ? std::optional<bool>(*sfn == 1) : std::nullopt,
+                       m_context.role == Role::Decoder);
+    showReadout(readout);
+    if (readout.retrievalError) {
         showRetrievalError();
         return;
     }
     addReading(*sfn == 1);
+}
+
+void StatisticsWindow::showReadout(const StatisticsReadout& readout) {
+    struct Shown {
+        const char* field;
+        QLabel* label;
+        std::int32_t* value;
+        float* ratio;
+    };
+    const Shown shown[] = {
+        {"Tx_Frames_OK", m_lblMACTxOK, &UDP_Response_Tx_Frames_OK, nullptr},
+        {"Rx_Frames_OK", m_lblMACRxOK, &UDP_Response_Rx_Frames_OK, nullptr},
+        {"Tx_Frames_Err", m_lblMACTxErr, &UDP_Response_Tx_Frames_Err,
+         &UDP_Response_Tx_Frames_Err_Ratio},
+        {"Rx_Frames_Err", m_lblMACRxErr, &UDP_Response_Rx_Frames_Err,
+         &UDP_Response_Rx_Frames_Err_Ratio},
+        {"PTP_Sync_OK", m_lblPTPRxOK, &UDP_Response_PTP_Sync_OK, nullptr},
+        {"PTP_Sync_Err", m_lblPTPRxErr, &UDP_Response_PTP_Sync_Err, nullptr},
+        {"PTP_Sync_Value", m_lblPTPClkAdj, &UDP_Response_PTP_Sync_Value, nullptr},
+        {"PTP_Sync_Latency", m_lblPTPLatency, &UDP_Response_PTP_Sync_Latency, nullptr},
+        {"Rx_Audio_Frames_OK", m_lblAudioRxFramesOK, &UDP_Response_Rx_Audio_Frames_OK, nullptr},
+        {"Rx_Audio_Frames_Err", m_lblAudioRxFramesErr, &UDP_Response_Rx_Audio_Frames_Err,
+         &UDP_Response_Rx_Audio_Frames_Err_Ratio},
+    };
+    for (const StatisticsLine& line : readout.lines) {
+        for (const Shown& s : shown) {
+            if (std::strcmp(s.field, line.field) != 0) {
+                continue;
+            }
+            // A line without a value keeps its label (a line that does not apply, a bad count
+            // whose sum overflowed), but the audio lines are cleared as their reading starts.
+            if (line.value) {
+                s.label->setText(statisticsValueText(*line.value, line.ratio, line.unit));
+                *s.value = *line.value;
+                if (s.ratio && line.ratio) {
+                    *s.ratio = *line.ratio;
+                }
+            } else if (s.label == m_lblAudioRxFramesErr) {
+                s.label->setText(kNoValue);
+            }
+        }
+    }
 }
 
 void StatisticsWindow::showRetrievalError() {

@@ -16,6 +16,7 @@ class QTimer;
 namespace kestrova {
 
 class DiagnosticsLink;
+struct StatisticsReadout;
 class HistoryChart;
 
 // frmStatistics: fetches the selected element's traffic and PTP counters over port 2978 and
@@ -54,6 +55,8 @@ private:
     bool refresh();
     void resetCounters();
     void processReply(const QByteArray& datagram);
+    // The lines of a reply into the labels and the values above.
+    void showReadout(const StatisticsReadout& readout);
     void showRetrievalError();
     QWidget* buildChart();
     void addReading(bool sfn);

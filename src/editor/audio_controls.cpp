@@ -2,8 +2,8 @@
 
 #include "editor/core/display_formulas.h"
 #include "editor/editor_controls.h"
-#include "eventlog/event_record.h"
 #include "protocol/aux_commands.h"
+#include "protocol/event_record.h"
 #include "session/session.h"
 #include "text/number_text.h"
 
@@ -72,10 +72,10 @@ void AudioControls::txTypeReaction() {
     }
     if (c.cmbAudioTX->currentIndex() > 0) {
         c.Label7->setText(QStringLiteral("Multicast IP:"));
-        c.txtRemoteIP->setText(m_session.readSelected("multi", QStringLiteral("239.255.255.239")));
+        c.txtRemoteIP->setText(m_session.readSelected("multi"));
     } else {
         c.Label7->setText(QStringLiteral("Decoder IP:"));
-        c.txtRemoteIP->setText(m_session.readSelected("remote", QStringLiteral("192.168.1.91")));
+        c.txtRemoteIP->setText(m_session.readSelected("remote"));
     }
 }
 

@@ -10,9 +10,8 @@ class QScrollBar;
 
 namespace kestrova {
 
-// The properties panel's controls, named as the behaviour names them (also their object
-// names). Only the panel and its helpers in this folder reach them; tests find them
-// by object name.
+// The properties panel's controls; each member's name is also its Qt object name. Only the
+// panel and its helpers in this folder reach them; tests find them by object name.
 struct EditorControls {
     QGroupBox* frmProperties = nullptr;
     QLabel* lblElementType = nullptr;

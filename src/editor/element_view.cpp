@@ -1,13 +1,14 @@
 #include "editor/element_view.h"
 
-#include "database/core/mac_text.h"
 #include "editor/address_fields.h"
 #include "editor/audio_controls.h"
 #include "editor/editor_controls.h"
+#include "element/core/mac_text.h"
+#include "element/core/stored_keys.h"
 #include "platform/eight_bit_text.h"
 #include "platform/notices.h"
+#include "protocol/core/stored_config.h"
 #include "session/session.h"
-#include "text/stored_number.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,20 +18,6 @@
 #include <QScrollBar>
 
 namespace kestrova {
-
-namespace {
-
-// A stored list index; a text with no number gives the fallback, an index outside the list
-// gives no selection.
-void setListIndex(QComboBox* list, const QString& stored, int fallback) {
-    int index = storedInt(stored, fallback);
-    if (index < -1 || index >= list->count()) {
-        index = -1;
-    }
-    list->setCurrentIndex(index);
-}
-
-} // namespace
 
 ElementView::ElementView(EditorControls& controls, const Platform& platform, Session& session,
                          const Notices& notices, NmsEndpoint& endpoint)
@@ -57,8 +44,9 @@ void ElementView::selectNode(const QString& key, const QString& text) {
     }
 
     const std::string section = Encode_MAC(toEightBit(key));
-    const ElementStore& store = m_session.store();
-    if (tooManyKeysToLoad(store.keyCount(section))) {
+    // One read of the record for the whole view.
+    const StoredRecord record = m_session.store().record(section);
+    if (tooManyKeysToLoad(record.keyCount())) {
         m_notices.showMessage(BoxIcon::Critical,
                               QStringLiteral("The data stored in your computer about this "
                                              "element, is corrupted (1).\rCannot load this "
@@ -66,47 +54,41 @@ void ElementView::selectNode(const QString& key, const QString& text) {
         Q_EMIT selectionRefused();
         return;
     }
-    const auto read = [&](const char* name, const QString& defaultValue = QString()) {
-        return store.read(section, name, defaultValue);
-    };
+    const StoredConfig config = readStoredConfig(record, c.scrlBuffer->maximum());
+    const ConfigView& v = config.view;
 
-    c.txtElementName->setText(read("name"));
-    c.txtElementIP->setText(read("ip"));
-    c.txtElementMask->setText(read("mask"));
-    c.txtElementGW->setText(read("gw"));
-    setListIndex(c.cmbAudioInput, read("input"), -1);
-    setListIndex(c.cmbAudioType, read("type"), -1);
-    setListIndex(c.cmbAudioTX, read("tx"), -1);
-    c.lblVersion->setText(read("ver", QStringLiteral("2.00")));
+    // Each control set in this order runs its own reaction, as the operator's change would.
+    c.txtElementName->setText(fromEightBit(v.name));
+    c.txtElementIP->setText(fromEightBit(v.ip));
+    c.txtElementMask->setText(fromEightBit(v.mask));
+    c.txtElementGW->setText(fromEightBit(v.gw));
+    c.cmbAudioInput->setCurrentIndex(v.audioInput);
+    c.cmbAudioType->setCurrentIndex(v.audioType);
+    c.cmbAudioTX->setCurrentIndex(v.txType);
+    c.lblVersion->setText(fromEightBit(config.version));
     Q_EMIT statisticsAvailable(true);
 
-    const Role role = roleFromNumber(storedNumber(read("role")));
+    const Role role = roleFromCaption(config.elementType);
     if (role == Role::Encoder) {
         m_session.setRole(Role::Encoder);
         Q_EMIT monitoringButtons(true, false);
-        if (c.cmbAudioTX->currentIndex() > 0) {
-            c.Label7->setText(QStringLiteral("Multicast IP:"));
-            c.txtRemoteIP->setText(read("multi", QStringLiteral("239.255.255.239")));
-        } else {
-            c.Label7->setText(QStringLiteral("Decoder IP:"));
-            c.txtRemoteIP->setText(read("remote", QStringLiteral("192.168.1.91")));
-        }
+        c.Label7->setText(v.txType > 0 ? QStringLiteral("Multicast IP:")
+                                       : QStringLiteral("Decoder IP:"));
+        c.txtRemoteIP->setText(fromEightBit(v.remote));
     } else if (role == Role::Decoder) {
         m_session.setRole(Role::Decoder);
         c.Label7->setText(QStringLiteral("Multicast IP:"));
-        c.txtRemoteIP->setText(read("multi", QStringLiteral("239.255.255.239")));
-        int attenuation = storedInt(read("att", QStringLiteral("0")), 0);
+        c.txtRemoteIP->setText(fromEightBit(v.remote));
+        int attenuation = config.attenuation;
         if (attenuation < c.scrlAtten->minimum()) {
             attenuation = c.scrlAtten->minimum();
-            store.write(section, "att", QString::number(attenuation));
+            m_session.store().write(section, "att", std::to_string(attenuation));
         }
         c.scrlAtten->setValue(attenuation);
-        c.scrlBuffer->setValue(storedInt(read("buf", QStringLiteral("1")), 1));
-        const int threshold = storedInt(read("sdl", QStringLiteral("37")), 37);
-        c.scrlSilDetLevel->setValue(threshold > 0 ? threshold : 1);
-        const int timeout = storedInt(read("sdt", QStringLiteral("43")), 43);
-        c.scrlSilDetTime->setValue(timeout > 0 ? timeout : 1);
-        setListIndex(c.cmbSilDetMode, read("sdm", QStringLiteral("0")), 0);
+        c.scrlBuffer->setValue(v.buffer);
+        c.scrlSilDetLevel->setValue(v.silDetLevel);
+        c.scrlSilDetTime->setValue(v.silDetTime);
+        c.cmbSilDetMode->setCurrentIndex(v.silDetMode);
         applyLayout();
         routingReaction();
     } else {
@@ -118,9 +100,9 @@ void ElementView::selectNode(const QString& key, const QString& text) {
 
     // The selection record: lblElementMAC follows the session.
     m_session.select(key);
-    c.lblSerialNumber->setText(read("sn"));
-    c.chkSFNEnabled->setChecked(storedInt(read("sfn", QStringLiteral("0")), 0) == 1);
-    c.chkLowLatency->setChecked(storedInt(read("llo", QStringLiteral("0")), 0) == 1);
+    c.lblSerialNumber->setText(fromEightBit(config.serial));
+    c.chkSFNEnabled->setChecked(v.sfn);
+    c.chkLowLatency->setChecked(v.lowLatency);
     m_session.setLowLatencyFlag(c.chkLowLatency->isChecked());
     bufferDisplay();
     c.cmdAdjust->setEnabled(m_session.role() == Role::Decoder && c.chkSFNEnabled->isChecked());

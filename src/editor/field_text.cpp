@@ -1,7 +1,8 @@
 #include "editor/field_text.h"
 
-#include "editor/core/text_helpers.h"
 #include "platform/eight_bit_text.h"
+#include "protocol/core/address_text.h"
+#include "protocol/core/name_text.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "editor/interface_selection.h"
 
-#include "eventlog/event_record.h"
 #include "platform/core/address_table.h"
 #include "platform/local_addresses.h"
 #include "platform/notices.h"
 #include "platform/program_exit.h"
 #include "platform/udp_endpoint.h"
 #include "platform/user_settings.h"
+#include "protocol/event_record.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
 

@@ -1,6 +1,6 @@
 #include "eventlog/event_log_model.h"
 
-#include "eventlog/core/event_line.h"
+#include "platform/core/event_line.h"
 
 #include <algorithm>
 

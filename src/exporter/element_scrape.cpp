@@ -2,11 +2,11 @@
 
 #include "exporter/core/element_metrics.h"
 
-#include "diagnostics/core/diag_protocol.h"
-#include "diagnostics/core/peak_meter.h"
-#include "editor/core/level_report.h"
 #include "platform/udp_endpoint.h"
+#include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/level_report.h"
+#include "protocol/core/peak_meter.h"
 #include "protocol/core/sender_check.h"
 
 #include <QHostAddress>

@@ -4,8 +4,8 @@
 #include "exporter/core/service_discovery.h"
 #include "exporter/element_scrape.h"
 
-#include "diagnostics/core/diag_protocol.h"
 #include "platform/udp_endpoint.h"
+#include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
 
 #include <algorithm>
@@ -91,9 +91,8 @@ bool ScrapeService::sendStatisticsRequest(const QString& address) {
     if (!m_endpoint) {
         return false;
     }
-    m_endpoint->setRemoteHost(address);
-    m_endpoint->setRemotePort(DIAG_UDP_PORT);
-    return m_endpoint->send(
+    return m_endpoint->sendTo(
+        address, DIAG_UDP_PORT,
         QByteArray(kGetStatsRequest.data(), static_cast<qsizetype>(kGetStatsRequest.size())));
 }
 

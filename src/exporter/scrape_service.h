@@ -1,8 +1,8 @@
 #pragma once
 
-#include "diagnostics/core/silence_detector.h"
 #include "exporter/core/element_reading.h"
 #include "exporter/core/scrape_budget.h"
+#include "protocol/core/silence_detector.h"
 
 #include <QByteArray>
 #include <QObject>

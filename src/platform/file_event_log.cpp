@@ -1,7 +1,7 @@
 #include "platform/file_event_log.h"
 
-#include "eventlog/core/event_line.h"
-#include "eventlog/core/event_time.h"
+#include "platform/core/event_line.h"
+#include "platform/core/event_time.h"
 
 #include <QDir>
 #include <QFile>

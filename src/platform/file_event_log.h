@@ -1,6 +1,6 @@
 #pragma once
 
-#include "eventlog/core/log_rotation.h"
+#include "platform/core/log_rotation.h"
 #include "platform/event_log.h"
 
 #include <QStringList>

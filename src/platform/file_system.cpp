@@ -1,6 +1,6 @@
 #include "platform/file_system.h"
 
-#include "database/core/ini_file.h"
+#include "platform/core/ini_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "platform/arp_resolver.h"
 
-#include "diagnostics/core/neighbour_state.h"
-#include "diagnostics/core/neighbour_table.h"
+#include "platform/core/neighbour_state.h"
+#include "platform/core/neighbour_table.h"
 
 #include <QElapsedTimer>
 #include <QFile>

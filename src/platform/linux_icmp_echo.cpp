@@ -1,6 +1,6 @@
 #include "platform/icmp_echo.h"
 
-#include "diagnostics/core/icmp_status.h"
+#include "platform/core/icmp_status.h"
 
 #include <QObject>
 #include <QProcess>

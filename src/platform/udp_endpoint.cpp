@@ -63,14 +63,14 @@ public:
 
     quint16 localPort() const override { return m_socket ? m_socket->localPort() : 0; }
 
-    bool send(const QByteArray& payload) override {
+    bool sendTo(const QString& host, quint16 port, const QByteArray& payload) override {
         m_failure = SendFailure::Socket;
         if (!m_socket) {
             m_error = QStringLiteral("The socket is not bound");
             return false;
         }
-        QHostAddress host;
-        if (!host.setAddress(remoteHost()) || host.protocol() != QAbstractSocket::IPv4Protocol) {
+        QHostAddress address;
+        if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol) {
             m_error = QStringLiteral("The destination address is not valid");
             return false;
         }
@@ -78,8 +78,8 @@ public:
         // firewall) decides whether the program can go on, and Qt folds it into one error.
         sockaddr_in destination{};
         destination.sin_family = AF_INET;
-        destination.sin_port = htons(remotePort());
-        destination.sin_addr.s_addr = htonl(host.toIPv4Address());
+        destination.sin_port = htons(port);
+        destination.sin_addr.s_addr = htonl(address.toIPv4Address());
         ssize_t sent = -1;
         do {
             sent = ::sendto(static_cast<int>(m_socket->socketDescriptor()), payload.constData(),

@@ -10,8 +10,8 @@
 
 namespace kestrova {
 
-// A UDP socket as the windows see it: bind, close, a destination for the next send, and one
-// signal per received datagram.
+// A UDP socket as the windows see it: bind, close, a send to a given destination or to the
+// endpoint's own (kept for the element it talks to), and one signal per received datagram.
 class UdpEndpoint : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +23,11 @@ public:
     // "0.0.0.0" binds to every local interface. On failure errorString() says why.
     virtual bool bind(const QString& localAddress, quint16 localPort) = 0;
     virtual quint16 localPort() const = 0;
-    // Sends one datagram to remoteHost():remotePort(). On failure errorString() says why.
-    virtual bool send(const QByteArray& payload) = 0;
+    // Sends one datagram to host:port, leaving the endpoint's destination as it is. On failure
+    // errorString() says why.
+    virtual bool sendTo(const QString& host, quint16 port, const QByteArray& payload) = 0;
+    // Sends one datagram to remoteHost():remotePort().
+    bool send(const QByteArray& payload) { return sendTo(m_remoteHost, m_remotePort, payload); }
     virtual QString errorString() const = 0;
     // Why the last failed send failed: Unreachable when the destination cannot be reached from
     // here, Socket for a fault of the endpoint itself.

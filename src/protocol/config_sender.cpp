@@ -1,6 +1,5 @@
 #include "protocol/config_sender.h"
 
-#include "eventlog/event_record.h"
 #include "platform/eight_bit_text.h"
 #include "platform/file_system.h"
 #include "platform/notices.h"
@@ -8,6 +7,7 @@
 #include "protocol/core/element_commands.h"
 #include "protocol/core/save_checks.h"
 #include "protocol/element_form.h"
+#include "protocol/event_record.h"
 #include "protocol/icmp_echo_once.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
@@ -32,7 +32,7 @@ ConfigSender::ConfigSender(const Platform& platform, Session& session, const Not
 QString ConfigSender::failedCheck() const {
     SaveCheckInput input = m_form.checkInput();
     input.elementSelected = m_session.hasSelection();
-    input.databaseExists = m_platform.files->exists(m_session.store().databasePath());
+    input.databaseExists = m_session.store().exists();
     input.decoder = m_session.role() == Role::Decoder;
     return fromEightBit(saveCheckFailure(input).value_or(std::string()));
 }
@@ -57,8 +57,7 @@ void ConfigSender::Save_Changes() {
 void ConfigSender::Send_Config() {
     // The whole command comes from one reading of the form, with no event handled in between,
     // so a datagram or timer tick cannot change it half-way.
-    const ConfigForm form = chooseConfigForm(
-        m_session.role(), toEightBit(m_session.readSelected("ver", QStringLiteral("2.0"))));
+    const ConfigForm form = chooseConfigForm(m_session.role(), m_session.selectedValue("ver"));
     const ConfigView view = m_form.readView();
     const std::vector<std::uint8_t> command = buildConfigCommand(form, view);
     const QByteArray payload(reinterpret_cast<const char*>(command.data()),

@@ -1,19 +1,17 @@
 #include "protocol/feedback_processor.h"
 
-#include "database/core/element_role.h"
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
-#include "editor/core/text_helpers.h"
-#include "eventlog/event_record.h"
+#include "element/core/element_role.h"
+#include "element/core/mac_text.h"
 #include "platform/arp_resolver.h"
 #include "platform/eight_bit_text.h"
 #include "platform/event_log.h"
-#include "platform/file_system.h"
 #include "platform/notices.h"
 #include "protocol/config_sender.h"
 #include "protocol/core/discovery_entries.h"
+#include "protocol/core/name_text.h"
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/element_form.h"
+#include "protocol/event_record.h"
 #include "protocol/nms_endpoint.h"
 #include "protocol/remote_mac.h"
 #include "protocol/waiting_window.h"
@@ -64,7 +62,7 @@ void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
         m_platform.arp->prime(qToBigEndian((quint32{ip[0]} << 24) | (quint32{ip[1]} << 16) |
                                            (quint32{ip[2]} << 8) | quint32{ip[3]}));
     }
-    if (m_running) {
+    if (advance(FeedbackRunEvent::RecordArrived) == FeedbackRunEffect::LeaveQueued) {
         // A valid reply that waits its turn behind a box arrived in time all the same: the
         // reply timer stops now, as it would had the record been processed at once.
         if (!m_session.AutoDiscoverAwaiting()) {
@@ -77,8 +75,13 @@ void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
         }
         return;
     }
-    m_running = true;
     runQueue();
+}
+
+FeedbackRunEffect FeedbackProcessor::advance(FeedbackRunEvent event) {
+    const FeedbackRunStep step = feedbackRunStep(m_run, event);
+    m_run = step.state;
+    return step.effect;
 }
 
 void FeedbackProcessor::runQueue() {
@@ -86,10 +89,11 @@ void FeedbackProcessor::runQueue() {
         const Pending next = m_pending.front();
         m_pending.pop_front();
         if (startOne(next)) {
-            return; // resumed by the ARP answer
+            advance(FeedbackRunEvent::WaitsForMac); // resumed by the ARP answer
+            return;
         }
     }
-    m_running = false;
+    advance(FeedbackRunEvent::QueueEmpty);
 }
 
 bool FeedbackProcessor::startOne(const Pending& pending) {
@@ -106,8 +110,11 @@ bool FeedbackProcessor::startOne(const Pending& pending) {
         // One ARP request, answered on the event loop; the queue waits for it.
         ResolveRemoteMac(*m_platform.arp, address, QStringLiteral(":"), kDiscoveryArpWaitMs, this,
                          [this](const std::optional<QString>& mac) {
-                             finishOne(true, mac);
-                             runQueue();
+                             if (advance(FeedbackRunEvent::MacAnswered) ==
+                                 FeedbackRunEffect::FinishAndRun) {
+                                 finishOne(true, mac);
+                                 runQueue();
+                             }
                          });
         return true;
     }
@@ -139,15 +146,10 @@ void FeedbackProcessor::endStep(bool discovery) {
     }
 }
 
-void FeedbackProcessor::write(const char* key, const std::string& value) {
-    // A failed write is ignored like any failing step; the next key is still tried.
-    WriteToINI(m_section, key, value, m_session.store().path());
-}
-
 void FeedbackProcessor::discoveryPart() {
     // One rewrite for the whole record: a crash never leaves half of it, and a discovery of 57
     // elements rewrites the file 57 times rather than once per key.
-    if (WriteRecordToINI(m_section, discoveryEntries(m_feedback), m_session.store().path())) {
+    if (storeDiscoveredRecord(m_session.store(), m_section, m_feedback)) {
         Q_EMIT discoveredRecordStored(QString::fromStdString(m_section));
     }
     // The element as just decoded: no read of the database on the datagram path.
@@ -173,26 +175,26 @@ void FeedbackProcessor::replyPart() {
                 kCannotSaveInfo);
         return;
     }
-    // A section already at the key limit is not written to.
-    if (tooManyKeysToStore(m_session.store().keyCount(m_section))) {
+    // Each setting confirmed or taken as reported, and what the confirmation stores on the disk
+    // before any box reports it (a failed write is ignored like any failing step); a section
+    // already at the key limit is not written to.
+    const StoredReply stored =
+        confirmAndStoreReply(m_session.store(), m_section, r, m_form.readView(), m_form.ranges());
+    if (stored.refused) {
         m_notices.showMessage(
             BoxIcon::Critical,
             QStringLiteral("The data stored in your computer about this element, is corrupted.") +
                 kCannotSaveInfo);
         return;
     }
-    // Each setting confirmed or taken as reported (the core says what is stored); the
-    // form then shows what was stored.
-    const ReplyConfirmation outcome = confirmReply(r, m_form.readView(), m_form.ranges());
+    // The steps in their order: a box for each setting not confirmed, the role as it is stored.
+    const ReplyConfirmation& outcome = stored.confirmation;
     m_mismatch = outcome.mismatch;
     for (const ReplyStep& step : outcome.steps) {
         if (!step.mismatch.empty()) {
             m_notices.showMessage(BoxIcon::Critical,
                                   fromEightBit(step.mismatch) + kFeedbackCorrupted);
-            continue;
-        }
-        write(step.key.c_str(), step.value);
-        if (step.key == "role") {
+        } else if (step.key == "role") {
             m_session.setRole(outcome.role);
         }
     }
@@ -201,8 +203,6 @@ void FeedbackProcessor::replyPart() {
     logEvent(m_platform, m_section,
              m_mismatch ? QStringLiteral("Configuration refused: ") + refusedFields(outcome)
                         : QStringLiteral("Configuration confirmed"));
-    // What the box reports as saved is on the disk before it shows.
-    m_platform.files->flush(m_session.store().databasePath());
     if (!m_mismatch) {
         Q_EMIT configurationConfirmed();
         m_notices.showMessage(

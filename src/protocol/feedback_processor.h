@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/core/feedback_record.h"
+#include "protocol/core/feedback_run.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,7 +32,7 @@ public:
                       QObject* parent = nullptr);
     void Process_Feedback(const QByteArray& datagram);
     // True while a run (and the records queued behind it) is being processed.
-    bool isBusy() const { return m_running; }
+    bool isBusy() const { return m_run != FeedbackRunState::Idle; }
     // UDP_Response_MAC: the MAC address of the last record's sender, as ARP gave it.
     const QString& UDP_Response_MAC() const { return m_responseMac; }
 
@@ -49,6 +50,8 @@ private:
         bool discovery; // AutoDiscoverAwaiting when the record arrived
     };
 
+    // The run's next state for the event; what to do comes back.
+    FeedbackRunEffect advance(FeedbackRunEvent event);
     // Processes queued records until one waits for its ARP answer, or none is left.
     void runQueue();
     // One record up to its MAC address; false when it is finished without waiting.
@@ -59,7 +62,6 @@ private:
     void endStep(bool discovery);
     void discoveryPart();
     void replyPart();
-    void write(const char* key, const std::string& value);
 
     const Platform& m_platform;
     Session& m_session;
@@ -69,7 +71,7 @@ private:
     FeedbackRecord m_feedback; // the decoded UDP_Response_... fields of the running record
     QString m_responseMac;
     std::deque<Pending> m_pending;
-    bool m_running = false;
+    FeedbackRunState m_run = FeedbackRunState::Idle;
     bool m_mismatch = false;
     std::string m_section;
 };

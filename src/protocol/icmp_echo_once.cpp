@@ -1,7 +1,7 @@
 #include "protocol/icmp_echo_once.h"
 
-#include "editor/core/text_helpers.h"
 #include "platform/notices.h"
+#include "protocol/core/address_text.h"
 #include "protocol/core/sender_check.h"
 
 #include <QTimer>

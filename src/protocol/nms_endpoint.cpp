@@ -1,8 +1,9 @@
 #include "protocol/nms_endpoint.h"
 
-#include "editor/core/text_helpers.h"
+#include "platform/eight_bit_text.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
+#include "protocol/core/address_text.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/sender_check.h"
 #include "session/session.h"
@@ -63,8 +64,8 @@ bool NmsEndpoint::prepareToSelected(quint16 remotePort, const QString& fatalPref
     m_socket->setRemotePort(remotePort);
     // The normal dotted form of the stored address, so blanks or leading zeros in a hand-edited
     // file do no harm; a text that is no address stays as it is and is not sent to.
-    const QString stored = m_session.readSelected("ip", QString());
-    const std::optional<std::uint32_t> address = addressValue(stored.toStdString());
+    const QString stored = m_session.readSelected("ip");
+    const std::optional<std::uint32_t> address = addressValue(toEightBit(stored));
     m_socket->setRemoteHost(address ? QHostAddress(*address).toString() : stored);
     return true;
 }
@@ -109,15 +110,14 @@ void NmsEndpoint::onDatagram(const QByteArray& datagram, const QString& sender) 
     const std::string from = sender.toStdString();
     switch (classifyDatagram(length)) {
     case DatagramKind::LevelReport:
-        if (acceptLevelReportFrom(from, m_session.readSelected("ip", QString()).toStdString())) {
+        if (acceptLevelReportFrom(from, m_session.selectedValue("ip"))) {
             Q_EMIT levelReportArrived(datagram, sender);
         }
         break;
     case DatagramKind::Feedback:
         // The database is read only when the record does not vouch for its sender itself.
         if (feedbackVouchesForSender(from, bytes, length) ||
-            acceptFeedbackFrom(from, bytes, length,
-                               m_session.readSelected("ip", QString()).toStdString())) {
+            acceptFeedbackFrom(from, bytes, length, m_session.selectedValue("ip"))) {
             Q_EMIT feedbackArrived(datagram, sender);
         }
         break;

@@ -1,7 +1,7 @@
 #include "protocol/remote_mac.h"
 
-#include "diagnostics/core/ping_status.h"
 #include "platform/arp_resolver.h"
+#include "platform/core/ping_status.h"
 #include "protocol/icmp_echo_once.h"
 
 #include <QTimer>

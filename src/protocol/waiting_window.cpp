@@ -34,7 +34,7 @@ WaitingWindow::WaitingWindow(const Platform& platform, const Notices& notices,
     m_timer->setObjectName(QStringLiteral("timerGetMAC"));
     m_timer->setInterval(1000);
     m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &WaitingWindow::tick);
+    connect(m_timer, &QTimer::timeout, this, [this] { handle(MacWaitEvent::Tick); });
 }
 
 std::optional<QString> WaitingWindow::run() {
@@ -44,73 +44,73 @@ std::optional<QString> WaitingWindow::run() {
 
 void WaitingWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!m_closing && !m_timer->isActive()) {
-        m_timer->start();
-    }
-}
-
-void WaitingWindow::finish() {
-    m_timer->stop();
-    m_count = 0;
-    if (!m_closing) {
-        m_closing = true;
-        accept();
-    }
+    handle(MacWaitEvent::Shown);
 }
 
 void WaitingWindow::reject() {
     // The operator closed the window: no address, and the next wait counts from 0 again.
-    m_timer->stop();
-    m_count = 0;
-    m_result.reset();
-    m_closing = true;
-    QDialog::reject();
+    handle(MacWaitEvent::OperatorClosed);
 }
 
-void WaitingWindow::tick() {
-    if (m_attempting || m_closing) {
-        return;
-    }
-    m_attempting = true;
-    ++m_count;
-    showTicks();
-    QPointer<WaitingWindow> self(this);
-    // The main window outlives this wait, so the echo always ends its socket layer.
-    mySilentPing(*m_platform.icmp, m_notices, m_address, m_notices.window(), [self] {
-        if (self) {
-            self->afterPing();
+void WaitingWindow::handle(MacWaitEvent event) {
+    const MacWaitStep step = macWaitStep(m_state, event);
+    m_state = step.state;
+    switch (step.effect) {
+    case MacWaitEffect::None:
+        break;
+    case MacWaitEffect::StartTimer:
+        if (!m_timer->isActive()) {
+            m_timer->start();
         }
-    });
+        break;
+    case MacWaitEffect::Ping: {
+        ++m_count;
+        showTicks();
+        QPointer<WaitingWindow> self(this);
+        // The main window outlives this wait, so the echo always ends its socket layer. The tick
+        // that passes the limit still makes its attempt: the window closes after it.
+        mySilentPing(*m_platform.icmp, m_notices, m_address, m_notices.window(), [self] {
+            if (self) {
+                self->handle(self->m_count > self->m_limit ? MacWaitEvent::LastPingDone
+                                                           : MacWaitEvent::PingDone);
+            }
+        });
+        break;
+    }
+    case MacWaitEffect::StopAndResolve:
+        m_timer->stop();
+        resolve();
+        break;
+    case MacWaitEffect::Resolve:
+        resolve();
+        break;
+    case MacWaitEffect::Finish:
+        m_timer->stop();
+        m_count = 0;
+        accept();
+        break;
+    case MacWaitEffect::Abandon:
+        m_timer->stop();
+        m_count = 0;
+        m_result.reset();
+        QDialog::reject();
+        break;
+    }
+}
+
+void WaitingWindow::resolve() {
+    ResolveRemoteMac(*m_platform.arp, m_address, QStringLiteral(":"), kArpWaitMs, this,
+                     [this](const std::optional<QString>& mac) {
+                         if (mac && m_state != MacWaitState::Closed) {
+                             m_result = mac;
+                         }
+                         handle(mac ? MacWaitEvent::MacFound : MacWaitEvent::MacMissing);
+                     });
 }
 
 void WaitingWindow::showTicks() {
     // The tick that passes the limit still makes its attempt: limit + 1 in all.
     m_ticks->setText(QStringLiteral("Attempt %1 of %2").arg(m_count).arg(int(m_limit) + 1));
-}
-
-void WaitingWindow::afterPing() {
-    if (m_closing) {
-        m_attempting = false;
-        return;
-    }
-    // The tick that reaches the limit still makes its ARP attempt; the window closes after it.
-    if (m_count > m_limit) {
-        m_timer->stop();
-        m_lastAttempt = true;
-    }
-    ResolveRemoteMac(*m_platform.arp, m_address, QStringLiteral(":"), kArpWaitMs, this,
-                     [this](const std::optional<QString>& mac) {
-                         m_attempting = false;
-                         if (m_closing) {
-                             return;
-                         }
-                         if (mac) {
-                             m_result = mac;
-                         }
-                         if (mac || m_lastAttempt) {
-                             finish();
-                         }
-                     });
 }
 
 } // namespace kestrova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "protocol/core/mac_wait.h"
 
 #include <QDialog>
 #include <QString>
@@ -36,9 +37,9 @@ protected:
     void reject() override;
 
 private:
-    void tick();
-    void afterPing();
-    void finish();
+    // Takes the event in the wait's state and carries out what the step says.
+    void handle(MacWaitEvent event);
+    void resolve();
     void showTicks();
 
     Platform m_platform;
@@ -48,9 +49,7 @@ private:
     quint8 m_count = 0;
     QTimer* m_timer = nullptr;
     QLabel* m_ticks = nullptr; // attempts made against those allowed
-    bool m_attempting = false;
-    bool m_lastAttempt = false;
-    bool m_closing = false;
+    MacWaitState m_state = MacWaitState::Idle;
     std::optional<QString> m_result;
 };
 

@@ -1,12 +1,13 @@
 #include "session/session.h"
 
-#include "database/core/mac_text.h"
+#include "element/core/mac_text.h"
 #include "platform/eight_bit_text.h"
+#include "session/platform_store.h"
 
 namespace kestrova {
 
-Session::Session(const QString& databasePath, QObject* parent)
-    : QObject(parent), m_store(databasePath) {}
+Session::Session(const Platform& platform, QObject* parent)
+    : QObject(parent), m_store(platformStore(platform)) {}
 
 std::string Session::selectedSection() const {
     return Encode_MAC(toEightBit(m_selectedMac));
@@ -25,12 +26,16 @@ void Session::setRole(Role role) {
     Q_EMIT roleChanged(role);
 }
 
-QString Session::readSelected(const char* key, const QString& defaultValue) const {
-    return m_store.read(selectedSection(), key, defaultValue);
+std::string Session::selectedValue(const char* key) const {
+    return m_store.value(selectedSection(), key);
+}
+
+QString Session::readSelected(const char* key) const {
+    return fromEightBit(selectedValue(key));
 }
 
 bool Session::writeSelected(const char* key, const QString& value) const {
-    return m_store.write(selectedSection(), key, value);
+    return m_store.write(selectedSection(), key, toEightBit(value));
 }
 
 } // namespace kestrova

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/core/element_role.h"
-#include "session/element_store.h"
+#include "element/core/element_role.h"
+#include "session/core/element_store.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +9,8 @@
 #include <string>
 
 namespace kestrova {
+
+struct Platform;
 
 // The role's caption as a text of the window.
 inline QString roleText(Role role) {
@@ -22,7 +24,8 @@ inline QString roleText(Role role) {
 class Session : public QObject {
     Q_OBJECT
 public:
-    explicit Session(const QString& databasePath, QObject* parent = nullptr);
+    // The session of the platform's element database.
+    explicit Session(const Platform& platform, QObject* parent = nullptr);
 
     // strLocalNMSIPAddress: the local address of every bind ("0.0.0.0" until chosen).
     const QString& strLocalNMSIPAddress() const { return m_localAddress; }
@@ -51,10 +54,12 @@ public:
     Role role() const { return m_role; }
     void setRole(Role role);
 
-    ElementStore& store() { return m_store; }
+    // nms.ini: every read and write of the database goes through it.
     const ElementStore& store() const { return m_store; }
-    // ReadFromINI/WriteToINI on the selected element's section.
-    QString readSelected(const char* key, const QString& defaultValue) const;
+    // One key of the selected element's record (its default when missing), as stored and as
+    // a text of the window.
+    std::string selectedValue(const char* key) const;
+    QString readSelected(const char* key) const;
     bool writeSelected(const char* key, const QString& value) const;
 
 Q_SIGNALS:

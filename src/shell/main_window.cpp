@@ -6,6 +6,7 @@
 #include "editor/interface_selection.h"
 #include "editor/properties_panel.h"
 #include "editor/unsaved_edits.h"
+#include "element/core/edition.h"
 #include "eventlog/event_log_window.h"
 #include "platform/instance_lock.h"
 #include "platform/user_settings.h"
@@ -14,7 +15,8 @@
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
 #include "shell/disclaimer_window.h"
-#include "shell/edition.h"
+
+#include "kestrova_version.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -30,7 +32,7 @@ namespace kestrova {
 
 MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_notices(platform, this),
-      m_session(std::make_unique<Session>(platform.databasePath)) {
+      m_session(std::make_unique<Session>(platform)) {
     initKestrovaResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(QIcon(QStringLiteral(":/kestrova/kestrova-nms.png")));
@@ -140,7 +142,7 @@ void MainWindow::buildToolbar() {
         action->setObjectName(QStringLiteral("Toolbar1_%1").arg(entry.index));
         m_toolbarButton[entry.index] = action;
     }
-    // The event log, after the seven buttons the behaviour defines.
+    // The event log, after the seven buttons of the toolbar.
     m_toolbar->addSeparator()->setObjectName(QStringLiteral("Toolbar1_8"));
     QAction* eventLog = m_toolbar->addAction(QIcon(QStringLiteral(":/kestrova/event-log.png")),
                                              QStringLiteral("Show event log"));
@@ -181,7 +183,8 @@ bool MainWindow::startUp(const QString& commandLine) {
         return false;
     }
     // Caption and buffer-size maximum follow the edition.
-    setWindowTitle(mainWindowCaption(edition, kVersionMajor, kVersionMinor, kVersionRevision));
+    setWindowTitle(QString::fromStdString(
+        mainCaption(edition, kVersionMajor, kVersionMinor, kVersionRevision)));
     m_properties->setBufferMaximum(bufferMaximum(edition));
     return true;
 }

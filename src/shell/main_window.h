@@ -25,11 +25,6 @@ class PropertiesPanel;
 class Session;
 class TreeViewPanel;
 
-// Program version shown in the caption.
-constexpr int kVersionMajor = 3;
-constexpr int kVersionMinor = 5;
-constexpr int kVersionRevision = 1;
-
 // frmMain: builds the toolbar and the three panels, owns the session and the protocol objects
 // that live for the whole run, and connects them.
 class MainWindow : public QMainWindow {

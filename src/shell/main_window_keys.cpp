@@ -8,6 +8,8 @@
 #include "shell/keys.h"
 #include "shell/main_window.h"
 
+#include "kestrova_version.h"
+
 #include <QAction>
 #include <QToolBar>
 
@@ -73,9 +75,7 @@ void MainWindow::focusToolbar() {
 
 void MainWindow::showHelp() {
     if (!m_help) {
-        m_help = new HelpWindow(
-            QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision),
-            m_platform.databasePath, this);
+        m_help = new HelpWindow(QString::fromLatin1(kVersionText), m_platform.databasePath, this);
     }
     m_help->show();
     m_help->raise();

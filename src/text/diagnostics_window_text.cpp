@@ -1,6 +1,6 @@
 #include "text/diagnostics_window_text.h"
 
-#include "text/stored_number.h"
+#include "element/core/stored_value.h"
 
 #include <QLocale>
 
@@ -23,8 +23,16 @@ QString formatRatio(float ratio) {
     return text;
 }
 
-int storedPosition(const QString& text, int minimum, int maximum) {
-    return std::clamp(storedInt(text, minimum), minimum, maximum);
+QString statisticsValueText(std::int32_t value, std::optional<float> ratio, const char* unit) {
+    QString text = QString::number(value);
+    if (ratio) {
+        text += QStringLiteral(" (") + formatRatio(*ratio) + QStringLiteral("%)");
+    }
+    return text + QLatin1String(unit);
+}
+
+int storedPosition(std::string_view stored, int minimum, int maximum) {
+    return std::clamp(storedInteger(stored).value_or(minimum), minimum, maximum);
 }
 
 } // namespace kestrova

@@ -5,8 +5,8 @@
 #include "support/window_controls.h"
 #include "test_bed.h"
 
-#include "database/core/mac_text.h"
 #include "diagnostics/statistics_window.h"
+#include "element/core/mac_text.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/nms_endpoint.h"

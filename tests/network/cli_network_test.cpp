@@ -175,6 +175,7 @@ private Q_SLOTS:
     void init() {
         for (const QString& ip : m_bed->elementIps) {
             control(ip, QStringLiteral("SET silent=0"));
+            control(ip, QStringLiteral("SET answer-delay-ms=0"));
         }
     }
 
@@ -650,6 +651,29 @@ private Q_SLOTS:
         for (const QString& mac : m_bed->elementMacs) {
             QCOMPARE(section(reader, mac), section(*byWindow, mac));
         }
+    }
+
+    // Both discoveries store each answer through the same operation: with the answers in a fixed
+    // order (the decoder answers later), the files are the same byte for byte.
+    void discoverWritesTheSameBytesAsTheWindow() {
+        QCOMPARE(control(m_bed->decoderIp(), QStringLiteral("SET answer-delay-ms=400")),
+                 QStringLiteral("OK"));
+        const auto byWindow = discovered();
+        QVERIFY(byWindow);
+        QCOMPARE(byWindow->files().flushed(), QStringList{byWindow->databasePath()});
+        QFile windowFile(byWindow->databasePath());
+        QVERIFY(windowFile.open(QIODevice::ReadOnly));
+        const QByteArray windowBytes = windowFile.readAll();
+
+        QTemporaryDir folder;
+        const QString db = folder.filePath(QStringLiteral("nms.ini"));
+        const Run run = cli(
+            {QStringLiteral("discover"), QStringLiteral("--write-db"), QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 0);
+        QFile cliFile(db);
+        QVERIFY(cliFile.open(QIODevice::ReadOnly));
+        QVERIFY(windowBytes.contains(sectionOf(decoderMac()).toLatin1()));
+        QCOMPARE(cliFile.readAll(), windowBytes);
     }
 
     void discoverErrors() {

@@ -3,9 +3,9 @@
 
 #include "test_bed.h"
 
-#include "database/core/mac_text.h"
 #include "diagnostics/adjust_window.h"
 #include "diagnostics/statistics_window.h"
+#include "element/core/mac_text.h"
 #include "support/diag_element.h"
 #include "support/fake_platform.h"
 

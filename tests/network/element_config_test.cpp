@@ -5,8 +5,8 @@
 
 #include "support/fake_network.h"
 
-#include "diagnostics/core/ping_status.h"
 #include "platform/arp_resolver.h"
+#include "platform/core/ping_status.h"
 #include "platform/icmp_echo.h"
 #include "protocol/core/config_command.h"
 #include "protocol/core/element_commands.h"

@@ -3,7 +3,7 @@
 
 #include "test_bed.h"
 
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
 
 #include <QSet>

@@ -5,8 +5,8 @@
 
 #include "support/fake_network.h"
 
-#include "diagnostics/core/ping_status.h"
 #include "platform/arp_resolver.h"
+#include "platform/core/ping_status.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/feedback_record.h"
 

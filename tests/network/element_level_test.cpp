@@ -3,8 +3,8 @@
 
 #include "test_bed.h"
 
-#include "editor/core/level_report.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/level_report.h"
 
 #include <QTest>
 

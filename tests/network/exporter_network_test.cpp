@@ -5,7 +5,7 @@
 
 #include "test_bed.h"
 
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 
 #include <QDir>
 #include <QElapsedTimer>

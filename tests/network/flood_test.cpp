@@ -6,10 +6,10 @@
 #include "support/window_controls.h"
 #include "test_bed.h"
 
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
-#include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/statistics_window.h"
+#include "element/core/mac_text.h"
+#include "protocol/core/diag_protocol.h"
+#include "session/core/ini_store.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
 

@@ -5,8 +5,8 @@
 // 127.0.0.1:2978 (the whole of 127/8 reaches the loopback device) and a stranger may send from
 // 127.0.0.3.
 
-#include "diagnostics/core/diag_protocol.h"
 #include "diagnostics/diagnostics_context.h"
+#include "protocol/core/diag_protocol.h"
 #include "support/fake_platform.h"
 
 #include <QByteArray>

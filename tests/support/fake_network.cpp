@@ -100,19 +100,17 @@ public:
     QString errorString() const override { return m_inner->errorString(); }
     SendFailure lastSendFailure() const override { return m_inner->lastSendFailure(); }
 
-    bool send(const QByteArray& payload) override {
-        m_factory.sent.append({remoteHost(), remotePort(), payload});
-        QStringList targets{remoteHost()};
-        if (remoteHost() == QLatin1String("255.255.255.255")) {
+    bool sendTo(const QString& host, quint16 port, const QByteArray& payload) override {
+        m_factory.sent.append({host, port, payload});
+        QStringList targets{host};
+        if (host == QLatin1String("255.255.255.255")) {
             targets = m_factory.broadcastTargets;
-        } else if (isOutside(remoteHost()) && m_inner->isOpen()) {
+        } else if (isOutside(host) && m_inner->isOpen()) {
             return true; // dropped; a closed socket still fails below as the real one would
         }
         bool ok = true;
         for (const QString& target : targets) {
-            m_inner->setRemoteHost(target);
-            m_inner->setRemotePort(remotePort());
-            ok = m_inner->send(payload) && ok;
+            ok = m_inner->sendTo(target, port, payload) && ok;
         }
         return ok;
     }

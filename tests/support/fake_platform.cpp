@@ -1,14 +1,14 @@
 #include "support/fake_platform.h"
 
-#include "database/core/ini_store.h"
-#include "eventlog/core/event_line.h"
-#include "eventlog/core/event_time.h"
 #include "platform/arp_resolver.h"
 #include "platform/core/address_table.h"
+#include "platform/core/event_line.h"
+#include "platform/core/event_time.h"
 #include "platform/eight_bit_text.h"
 #include "platform/icmp_echo.h"
 #include "platform/instance_lock.h"
 #include "platform/local_addresses.h"
+#include "session/core/ini_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -178,13 +178,11 @@ public:
     void close() override { m_real->close(); }
     bool bind(const QString& address, quint16 port) override { return m_real->bind(address, port); }
     quint16 localPort() const override { return m_real->localPort(); }
-    bool send(const QByteArray& payload) override {
-        if (!loopback(remoteHost())) {
+    bool sendTo(const QString& host, quint16 port, const QByteArray& payload) override {
+        if (!loopback(host)) {
             return true; // dropped, as if lost on the way
         }
-        m_real->setRemoteHost(remoteHost());
-        m_real->setRemotePort(remotePort());
-        return m_real->send(payload);
+        return m_real->sendTo(host, port, payload);
     }
     QString errorString() const override { return m_real->errorString(); }
     SendFailure lastSendFailure() const override { return m_real->lastSendFailure(); }

@@ -1,4 +1,4 @@
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "editor/core/display_formulas.h"
+#include "protocol/core/reading_numbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/core/edition.h"
+#include "element/core/edition.h"
 
 #include <gtest/gtest.h>
 

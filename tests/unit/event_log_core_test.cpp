@@ -1,7 +1,7 @@
 // The event log's line format (escaping, parsing back), its time stamps and the rotation policy.
-#include "eventlog/core/event_line.h"
-#include "eventlog/core/event_time.h"
-#include "eventlog/core/log_rotation.h"
+#include "platform/core/event_line.h"
+#include "platform/core/event_time.h"
+#include "platform/core/log_rotation.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "exporter/core/element_metrics.h"
 #include "exporter/core/service_discovery.h"
 
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 
 #include <prometheus/check_names.h>
 #include <prometheus/text_serializer.h>
@@ -202,7 +202,8 @@ TEST_F(ElementMetricsTest, AnEncodersLevelReportGivesItsPeakAndWhetherItIsSilent
     const std::string m = "{mac=\"" + mac + "\"}";
     for (const Case& c : cases) {
         ElementReading reading{identity(mac, "encoder", false), record({}), 0.001, c.peak};
-        const std::string out = text(elementFamilies({reading}, StatisticsPort::Bound, c.threshold));
+        const std::string out =
+            text(elementFamilies({reading}, StatisticsPort::Bound, c.threshold));
         if (!c.peakText) {
             EXPECT_EQ(out.find("kestrova_audio_peak_dbfs"), std::string::npos) << out;
             EXPECT_EQ(out.find("kestrova_audio_silent"), std::string::npos) << out;

@@ -1,4 +1,4 @@
-#include "diagnostics/core/icmp_status.h"
+#include "platform/core/icmp_status.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // namespace. A write that cannot complete must fail, keep the old file byte for byte, leave no
 // temporary and give back the space it took; once space is freed the same write must succeed.
 
-#include "database/core/ini_store.h"
+#include "session/core/ini_store.h"
 
 #include <gtest/gtest.h>
 

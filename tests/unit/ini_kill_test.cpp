@@ -7,7 +7,7 @@
 // kill lands still depends on timing). KESTROVA_INI_KILL_ROUNDS=<n> and
 // KESTROVA_INI_KILL_SECONDS=<s> (the time limit per folder) make a longer run.
 
-#include "database/core/ini_store.h"
+#include "session/core/ini_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "database/core/ini_store.h"
+#include "session/core/ini_store.h"
 
-#include "database/core/ini_file.h"
+#include "platform/core/ini_file.h"
 
 #include <gtest/gtest.h>
 

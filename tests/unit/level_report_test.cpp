@@ -1,4 +1,4 @@
-#include "editor/core/level_report.h"
+#include "protocol/core/level_report.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

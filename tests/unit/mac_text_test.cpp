@@ -1,4 +1,4 @@
-#include "database/core/mac_text.h"
+#include "element/core/mac_text.h"
 
 #include <gtest/gtest.h>
 

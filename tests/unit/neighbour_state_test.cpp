@@ -1,4 +1,4 @@
-#include "diagnostics/core/neighbour_state.h"
+#include "platform/core/neighbour_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "diagnostics/core/neighbour_table.h"
+#include "platform/core/neighbour_table.h"
 
 #include <gtest/gtest.h>
 

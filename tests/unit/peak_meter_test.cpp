@@ -1,5 +1,5 @@
-#include "diagnostics/core/peak_meter.h"
-#include "diagnostics/core/silence_detector.h"
+#include "protocol/core/peak_meter.h"
+#include "protocol/core/silence_detector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "diagnostics/core/ping_status.h"
+#include "platform/core/ping_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A statistics record read as the statistics window shows it.
 
-#include "cli/core/statistics_readout.h"
+#include "protocol/core/statistics_readout.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +91,16 @@ TEST(StatisticsReadoutTest, OverflowingSumIsARetrievalError) {
     Record delay = sfnDecoderRecord();
     put(delay, PTP_Sync_Latency, 0x7FFFFFFFu);
     EXPECT_TRUE(readStatistics(delay.data(), delay.size(), true, true).retrievalError);
+}
+
+// A stored "sfn" that is no number: the frame lines stand, then the window's "Error 5".
+TEST(StatisticsReadoutTest, SfnThatIsNoNumberEndsAfterTheFrameLines) {
+    const Record record = sfnDecoderRecord();
+    const StatisticsReadout readout =
+        readStatistics(record.data(), record.size(), std::nullopt, true);
+    EXPECT_TRUE(readout.retrievalError);
+    ASSERT_EQ(readout.lines.size(), 4u);
+    EXPECT_EQ(line(readout, "Bad TX Frames:").value, 5);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // An element's stored record as the view the configuration command is built from, and the
 // key=value changes of kestrova-cli applied to it.
 
-#include "cli/core/stored_config.h"
+#include "protocol/core/stored_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "editor/core/text_helpers.h"
+#include "protocol/core/address_text.h"
+#include "protocol/core/name_text.h"
 
 #include <gtest/gtest.h>
 

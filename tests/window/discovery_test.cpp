@@ -223,8 +223,13 @@ void DiscoveryTest::noAnswerLeavesAnEmptyDatabase() {
         QCOMPARE(timer->interval(), 3000);
         QVERIFY(timer->isActive());
         QVERIFY(nms.w().session().AutoDiscoverAwaiting());
-        QCOMPARE(udp.remoteHost(), QStringLiteral("255.255.255.255"));
-        QCOMPARE(udp.remotePort(), quint16(1901));
+        // The request went to the broadcast address without borrowing the endpoint's own
+        // destination, which stays the selected element's.
+        QCOMPARE(nms.udp.sent.size(), 1);
+        QCOMPARE(nms.udp.sent[0].host, QStringLiteral("255.255.255.255"));
+        QCOMPARE(nms.udp.sent[0].port, quint16(1901));
+        QCOMPARE(udp.remoteHost(), QStringLiteral("127.0.0.7"));
+        QCOMPARE(udp.remotePort(), quint16(2977));
         QVERIFY(!nms.c().chkGetVolume->isChecked());
         QVERIFY(QFile::exists(nms.tp.databasePath()));
     });

@@ -1,7 +1,7 @@
 // The live attenuation of a decoder: one command per change of the scroll bar while the operator
 // moves it, none for a value the program sets.
 
-#include "database/core/ini_store.h"
+#include "session/core/ini_store.h"
 #include "session/session.h"
 #include "support/main_window_fixture.h"
 

@@ -1,8 +1,8 @@
 // The address and name fields: whole-text selection on entry, upper-case name on leaving,
 // light red for an address that is no IPv4 text.
 
-#include "editor/core/text_helpers.h"
 #include "platform/eight_bit_text.h"
+#include "protocol/core/name_text.h"
 #include "support/main_window_fixture.h"
 #include "support/window_controls.h"
 

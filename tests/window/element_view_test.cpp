@@ -1,6 +1,6 @@
 // Node selection: what a click on an element of the tree puts into the properties panel.
 
-#include "database/core/ini_store.h"
+#include "session/core/ini_store.h"
 #include "session/session.h"
 #include "support/main_window_fixture.h"
 

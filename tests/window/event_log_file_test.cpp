@@ -1,6 +1,6 @@
 // events.log on disk: where it is kept, rotation, and a full disk that loses lines and says so
 // once.
-#include "eventlog/core/event_line.h"
+#include "platform/core/event_line.h"
 #include "platform/file_event_log.h"
 
 #include <QDir>

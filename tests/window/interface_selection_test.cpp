@@ -56,10 +56,8 @@ private:
             return m_real->bind(address, port);
         }
         quint16 localPort() const override { return m_real->localPort(); }
-        bool send(const QByteArray& payload) override {
-            m_real->setRemoteHost(remoteHost());
-            m_real->setRemotePort(remotePort());
-            return m_real->send(payload);
+        bool sendTo(const QString& host, quint16 port, const QByteArray& payload) override {
+            return m_real->sendTo(host, port, payload);
         }
         QString errorString() const override {
             return m_error.isEmpty() ? m_real->errorString() : m_error;

@@ -1,14 +1,8 @@
 #include "editor/core/display_formulas.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
+#include "protocol/core/reading_numbers.h"
 
 namespace kestrova {
-
-double Log10(double x) {
-    return std::log(x) / std::log(10.0);
-}
 
 std::optional<double> attenuationDb(int value) {
     if (value == kAttenMinimum) {
@@ -34,64 +28,6 @@ double thresholdDbu(int value) {
 
 double timeoutSeconds(int value) {
     return roundHalfEven(value * 0.455104166666667, 1);
-}
-
-// Rounds the value as its 15-digit decimal form reads, so that a computed 0.25 that is really
-// 0.24999999999999997 still counts as a half; the binary noise of a formula must not decide it.
-double roundHalfEven(double value, int decimals) {
-    if (!std::isfinite(value) || decimals < 0 || decimals > 15) {
-        return value;
-    }
-    constexpr int kDigits = 15;
-    char text[32];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, kDigits - 1);
-    // text reads [-]d.dddddddddddddde[+-]xx
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative) {
-        ++p;
-    }
-    std::int64_t mantissa = 0;
-    for (; *p != 'e'; ++p) {
-        if (*p != '.') {
-            mantissa = mantissa * 10 + (*p - '0');
-        }
-    }
-    ++p;
-    if (*p == '+') {
-        ++p;
-    }
-    int exponent = 0;
-    std::from_chars(p, written.ptr, exponent);
-
-    // value = mantissa x 10^(exponent - 14); keep digits down to 10^-decimals.
-    const int dropped = (kDigits - 1) - exponent - decimals;
-    if (dropped <= 0) {
-        return value; // no digit below the requested one
-    }
-    std::int64_t kept = 0;
-    if (dropped <= kDigits) {
-        std::int64_t divisor = 1;
-        for (int i = 0; i < dropped; ++i) {
-            divisor *= 10;
-        }
-        kept = mantissa / divisor;
-        const std::int64_t rest = mantissa % divisor;
-        const std::int64_t half = divisor / 2;
-        if (rest > half || (rest == half && kept % 2 != 0)) {
-            ++kept;
-        }
-    }
-    if (kept == 0) {
-        return 0.0; // no "-0" for small negative values
-    }
-    double scale = 1;
-    for (int i = 0; i < decimals; ++i) {
-        scale *= 10;
-    }
-    const double result = static_cast<double>(kept) / scale;
-    return negative ? -result : result;
 }
 
 } // namespace kestrova

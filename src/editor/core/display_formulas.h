@@ -7,7 +7,6 @@ namespace kestrova {
 constexpr int kAttenMinimum = 14;
 constexpr int kAttenMaximum = 255;
 
-double Log10(double x);
 // nullopt at the minimum ("Mute"), otherwise (value - 255) x 0.5 dB.
 std::optional<double> attenuationDb(int value);
 // Buffer latency in ms for buffer step v.
@@ -15,7 +14,5 @@ double bufferLatencyMs(int v, bool gpsEdition, bool sfnChecked, bool lowLatency)
 // Silence threshold in dBu and timeout in seconds, already rounded to one decimal.
 double thresholdDbu(int value);
 double timeoutSeconds(int value);
-// Rounds to the given number of decimals, halves to the even digit.
-double roundHalfEven(double value, int decimals);
 
 } // namespace kestrova

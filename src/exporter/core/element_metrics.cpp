@@ -1,6 +1,6 @@
 #include "exporter/core/element_metrics.h"
 
-#include "diagnostics/core/diag_protocol.h"
+#include "protocol/core/diag_protocol.h"
 
 #include <cstdint>
 

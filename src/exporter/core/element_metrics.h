@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagnostics/core/silence_detector.h"
 #include "exporter/core/element_reading.h"
+#include "protocol/core/silence_detector.h"
 
 #include <prometheus/metric_family.h>
 

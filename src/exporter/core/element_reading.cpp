@@ -1,10 +1,12 @@
 #include "exporter/core/element_reading.h"
 
+#include "element/core/element_role.h"
+#include "element/core/mac_text.h"
+#include "element/core/stored_value.h"
 #include "protocol/core/sender_check.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 namespace kestrova {
 
@@ -18,6 +20,21 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
+}
+
+// 8-bit (Latin-1) text as UTF-8.
+std::string utf8(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return out;
 }
 
 // Twelve upper-case hexadecimal digits of a MAC text, or the empty text.
@@ -44,21 +61,36 @@ std::string macDigits(std::string_view text) {
 } // namespace
 
 std::string roleName(std::string_view storedRole) {
-    const std::string_view role = trimmed(storedRole);
-    if (role == "1") {
+    switch (roleFromNumber(storedValue(storedRole))) {
+    case Role::Encoder:
         return "encoder";
-    }
-    if (role == "2") {
+    case Role::Decoder:
         return "decoder";
+    case Role::None:
+    case Role::Unknown:
+        break;
     }
     return "unknown";
 }
 
 bool storedOne(std::string_view stored) {
-    const std::string_view text = trimmed(stored);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value == 1;
+    return storedValue(stored) == 1.0;
+}
+
+ElementIdentity readIdentity(const StoredRecord& record) {
+    // A label shows what is stored: no default stands in for a missing key.
+    const auto label = [&](const char* key) {
+        return utf8(trimWhiteSpace(record.value(key, std::string())));
+    };
+    ElementIdentity e;
+    e.mac = Decode_MAC(record.section());
+    e.name = label("name");
+    e.role = roleName(record.value("role"));
+    e.ip = label("ip");
+    e.version = label("ver");
+    e.serial = label("sn");
+    e.sfn = storedOne(record.value("sfn"));
+    return e;
 }
 
 bool matchesTarget(const ElementIdentity& element, std::string_view target) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/core/element_store.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,10 +31,14 @@ struct ElementReading {
     std::optional<double> peakDbfs = std::nullopt;
 };
 
-// The stored "role" ("1" encoder, "2" decoder) as a label value.
+// The stored "role" as a label value: "encoder", "decoder" or "unknown", read as the window reads
+// it (the one stored-number reader, so "1.0" or "+1" is an encoder there and here).
 std::string roleName(std::string_view storedRole);
-// A stored number ("sfn") that equals 1, blanks aside.
+// A stored number ("sfn") that equals 1, as the window reads it.
 bool storedOne(std::string_view stored);
+// An element's record as the exporter labels it (texts from 8-bit to UTF-8, white space around
+// them removed; a key the record lacks gives an empty label).
+ElementIdentity readIdentity(const StoredRecord& record);
 // The element a /probe target names: its MAC text (":" or "-" between the pairs, any letter
 // case) or its stored IPv4 address.
 bool matchesTarget(const ElementIdentity& element, std::string_view target);

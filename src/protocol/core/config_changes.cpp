@@ -1,6 +1,6 @@
 #include "protocol/core/config_changes.h"
 
-#include "editor/core/text_helpers.h"
+#include "protocol/core/name_text.h"
 
 #include <string_view>
 

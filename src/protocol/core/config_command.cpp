@@ -1,6 +1,7 @@
 #include "protocol/core/config_command.h"
 
-#include "editor/core/text_helpers.h"
+#include "protocol/core/address_text.h"
+#include "protocol/core/name_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/core/element_role.h"
+#include "element/core/element_role.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
 #include "protocol/core/discovery_entries.h"
 
-#include "editor/core/text_helpers.h"
+#include "protocol/core/name_text.h"
 
 namespace kestrova {
 
-std::vector<std::pair<std::string, std::string>> discoveryEntries(const FeedbackRecord& r) {
+RecordEntries discoveryEntries(const FeedbackRecord& r) {
     const auto number = [](int value) { return std::to_string(value); };
     const bool decoder = r.UDP_Response_Role == 2;
-    std::vector<std::pair<std::string, std::string>> entries = {
+    RecordEntries entries = {
         {"name", Pad_Name(r.UDP_Response_Name)},
         {"ip", r.UDP_Response_IP},
         {"mask", r.UDP_Response_Mask},
@@ -30,6 +30,11 @@ std::vector<std::pair<std::string, std::string>> discoveryEntries(const Feedback
     }
     entries.emplace_back("llo", number(r.UDP_Response_Low_Latency));
     return entries;
+}
+
+bool storeDiscoveredRecord(const ElementStore& store, const std::string& section,
+                           const FeedbackRecord& record) {
+    return store.writeRecord(section, discoveryEntries(record));
 }
 
 } // namespace kestrova

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "protocol/core/feedback_record.h"
+#include "session/core/element_store.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace kestrova {
 
 // The keys an answer to the paging request stores for its element, in the order they are
 // written, with the values as reported (no clamping).
-std::vector<std::pair<std::string, std::string>> discoveryEntries(const FeedbackRecord& record);
+RecordEntries discoveryEntries(const FeedbackRecord& record);
+
+// The operation the window's discovery and "kestrova-cli discover --write-db" share: an answer
+// to the paging request stored as its element's record (the section of its MAC address), in one
+// rewrite. Both empty the database before the request and flush it once after the last answer.
+bool storeDiscoveredRecord(const ElementStore& store, const std::string& section,
+                           const FeedbackRecord& record);
 
 } // namespace kestrova

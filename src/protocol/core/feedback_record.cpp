@@ -1,6 +1,6 @@
 #include "protocol/core/feedback_record.h"
 
-#include "editor/core/text_helpers.h"
+#include "protocol/core/address_text.h"
 
 namespace kestrova {
 

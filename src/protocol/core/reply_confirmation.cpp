@@ -1,6 +1,7 @@
 #include "protocol/core/reply_confirmation.h"
 
-#include "editor/core/text_helpers.h"
+#include "element/core/stored_keys.h"
+#include "protocol/core/name_text.h"
 
 #include <algorithm>
 
@@ -107,6 +108,26 @@ ReplyConfirmation confirmReply(FeedbackRecord& r, const ConfigView& sent,
         r.UDP_Response_Low_Latency = 0;
     }
     steps.write("llo", number(r.UDP_Response_Low_Latency));
+    return out;
+}
+
+StoredReply confirmAndStoreReply(const ElementStore& store, const std::string& section,
+                                 FeedbackRecord& reply, const ConfigView& sent,
+                                 const ControlRanges& ranges) {
+    StoredReply out;
+    if (tooManyKeysToStore(store.record(section).keyCount())) {
+        out.refused = true;
+        return out;
+    }
+    out.confirmation = confirmReply(reply, sent, ranges);
+    RecordEntries entries;
+    for (const ReplyStep& step : out.confirmation.steps) {
+        if (step.mismatch.empty()) {
+            entries.emplace_back(step.key, step.value);
+        }
+    }
+    out.written = store.writeRecord(section, entries);
+    store.flush();
     return out;
 }
 

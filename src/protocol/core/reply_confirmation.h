@@ -1,8 +1,9 @@
 #pragma once
 
-#include "database/core/element_role.h"
+#include "element/core/element_role.h"
 #include "protocol/core/config_command.h"
 #include "protocol/core/feedback_record.h"
+#include "session/core/element_store.h"
 
 #include <string>
 #include <vector>
@@ -37,5 +38,22 @@ struct ReplyConfirmation {
 // settings in the record are brought into the controls' ranges, as the controls would hold them.
 ReplyConfirmation confirmReply(FeedbackRecord& reply, const ConfigView& sent,
                                const ControlRanges& ranges);
+
+struct StoredReply {
+    // The element's record already holds as many keys as allowed: nothing was confirmed or
+    // stored.
+    bool refused = false;
+    ReplyConfirmation confirmation;
+    // The confirmed keys were written (false when the file could not be written).
+    bool written = false;
+};
+
+// The operation the window's reply mode and "kestrova-cli set" share once the reply is known to
+// come from the element: the reply confirmed against what was sent, every key the confirmation
+// stores written into the element's record in one rewrite, and the database flushed to the
+// disk before anything reports it saved. The caller reports the mismatches of the steps.
+StoredReply confirmAndStoreReply(const ElementStore& store, const std::string& section,
+                                 FeedbackRecord& reply, const ConfigView& sent,
+                                 const ControlRanges& ranges);
 
 } // namespace kestrova

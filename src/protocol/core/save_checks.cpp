@@ -1,6 +1,6 @@
 #include "protocol/core/save_checks.h"
 
-#include "editor/core/text_helpers.h"
+#include "protocol/core/address_text.h"
 
 namespace kestrova {
 

@@ -1,6 +1,6 @@
 #include "protocol/core/sender_check.h"
 
-#include "editor/core/text_helpers.h"
+#include "protocol/core/address_text.h"
 
 #include <charconv>
 

@@ -6,13 +6,13 @@
 // one confirmed configuration of a decoder, from "Save changes" to the success box. Runs
 // inside tools/netbed; started by tools/bench-paging.
 
-#include "database/core/ini_store.h"
-#include "database/core/mac_text.h"
 #include "database/tree_view_panel.h"
 #include "editor/element_view.h"
+#include "element/core/mac_text.h"
 #include "platform/file_system.h"
 #include "protocol/config_sender.h"
 #include "protocol/nms_endpoint.h"
+#include "session/core/ini_store.h"
 #include "session/session.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
