@@ -11,10 +11,35 @@
 
 namespace kestrova::cli {
 
+QString terminalText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t code = ch.unicode();
+        if (code == u'\t') {
+            shown += QStringLiteral("\\t");
+        } else if (code == u'\r') {
+            shown += QStringLiteral("\\r");
+        } else if (code == u'\n') {
+            shown += QStringLiteral("\\n");
+        } else if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            shown += QStringLiteral("\\x%1").arg(static_cast<int>(code), 2, 16, QLatin1Char('0'));
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
 void reportError(const QString& what, const QString& reason) {
-    QString line = QStringLiteral("kestrova-cli: ") + what + QStringLiteral(": ") + reason;
+    reportError(what + QStringLiteral(": ") + reason);
+}
+
+void reportError(const QString& reason) {
+    QString line = QStringLiteral("kestrova-cli: ") + reason;
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line = terminalText(line);
     QTextStream(stderr) << line << Qt::endl;
 }
 
@@ -81,21 +106,6 @@ QString databasePath(const QCommandLineParser& parser) {
         return parser.value(QStringLiteral("db"));
     }
     return chooseDatabasePath(QCoreApplication::applicationDirPath());
-}
-
-std::optional<double> positiveOption(const QCommandLineParser& parser, const QString& command,
-                                     const QString& option, double maximum) {
-    bool ok = false;
-    const double value = parser.value(option).toDouble(&ok);
-    if (!ok || value <= 0 || value > maximum) {
-        reportError(
-            command,
-            QStringLiteral("%1%2 needs a number above 0 and at most %3")
-                .arg(option.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), option)
-                .arg(maximum));
-        return std::nullopt;
-    }
-    return value;
 }
 
 QString localAddress() {

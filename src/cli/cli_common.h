@@ -16,6 +16,10 @@ enum Exit : int { Success = 0, Failed = 1, BadUsage = 2 };
 // One line on stderr: "kestrova-cli: WHAT: REASON". Two-line texts of the window (joined by a
 // carriage return) come out on one line.
 void reportError(const QString& what, const QString& reason);
+// Text for a terminal: control characters (C0, DEL, C1) as escapes ("\\t", "\\r", "\\x1b").
+QString terminalText(const QString& text);
+// One line about no particular thing: "kestrova-cli: REASON".
+void reportError(const QString& reason);
 
 // The text of one subcommand's usage, options and description.
 struct CommandUsage {
@@ -38,10 +42,6 @@ QString helpText(const CommandUsage& usage);
 // nms.ini the window uses unless another is named.
 QCommandLineOption databaseOption();
 QString databasePath(const QCommandLineParser& parser);
-
-// A number option above 0 and at most maximum; nullopt, reported as bad usage, otherwise.
-std::optional<double> positiveOption(const QCommandLineParser& parser, const QString& command,
-                                     const QString& option, double maximum);
 
 // Local address every endpoint binds to: the window's chosen interface ("NMS IP Address").
 QString localAddress();

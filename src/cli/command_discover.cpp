@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/neighbour_adapter.h"
+#include "cli/number_option.h"
 #include "cli/output_format.h"
 #include "cli/udp_session.h"
 
@@ -59,7 +60,8 @@ int runDiscover(const QStringList& arguments) {
     }
     const std::optional<Format> format = requestedFormat(parser, usage.name);
     const std::optional<double> waitOption =
-        format ? positiveOption(parser, usage.name, QStringLiteral("wait"), 600) : std::nullopt;
+        format ? numberOption(parser, usage.name, QStringLiteral("wait"), positiveSeconds(600))
+               : std::nullopt;
     if (!waitOption) {
         return BadUsage;
     }
@@ -139,11 +141,12 @@ int runDiscover(const QStringList& arguments) {
             failed = true;
             continue;
         }
-        Row row{{QStringLiteral("mac"), *mac}};
         const std::string section = Encode_MAC(toEightBit(*mac));
+        QList<QPair<QString, QString>> entries;
         for (const auto& [key, value] : discoveryEntries(record)) {
-            row.append({fromEightBit(key), fromEightBit(value)});
+            entries.append({fromEightBit(key), fromEightBit(value)});
         }
+        const Row row = recordRow(*mac, entries);
         if (writeDb && !storeDiscoveredRecord(store, section, record)) {
             reportError(path, QStringLiteral("cannot write the record of %1").arg(*mac));
             failed = true;

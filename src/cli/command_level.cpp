@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/element_target.h"
+#include "cli/number_option.h"
 #include "cli/output_format.h"
 #include "cli/silence_options.h"
 #include "cli/udp_session.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kRequestIntervalMs = 50; // tmrVolume
 constexpr int kDefaultSeconds = 5;
+constexpr double kLongestSeconds = 86400; // a day
 // --until-silent: after this long without a report the encoder is taken to have stopped
 // answering, which is no silence it could measure.
 constexpr double kReportsStoppedSeconds = 5;
@@ -44,17 +46,6 @@ QString dbfsText(std::optional<double> dbfs) {
 QString tableLine(const QString& seconds, const QString& level) {
     return seconds.rightJustified(kTableSecondsWidth) + QLatin1String("  ") +
            level.rightJustified(kTableLevelWidth);
-}
-
-// --silence-seconds: 0 (one quiet report) up to a day; nullopt, reported, otherwise.
-std::optional<double> silenceSeconds(const QCommandLineParser& parser, const QString& command) {
-    bool ok = false;
-    const double value = parser.value(QStringLiteral("silence-seconds")).toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0 || value > 86400) {
-        reportError(command, QStringLiteral("--silence-seconds needs a number from 0 to 86400"));
-        return std::nullopt;
-    }
-    return value;
 }
 
 } // namespace
@@ -108,14 +99,17 @@ int runLevel(const QStringList& arguments) {
     // With --until-silent and no --seconds, the run has no time limit.
     std::optional<double> seconds;
     if (!untilSilent || parser.isSet(QStringLiteral("seconds"))) {
-        seconds = positiveOption(parser, usage.name, QStringLiteral("seconds"), 86400);
+        seconds = numberOption(parser, usage.name, QStringLiteral("seconds"),
+                               positiveSeconds(kLongestSeconds));
         if (!seconds) {
             return BadUsage;
         }
     }
     const std::optional<double> threshold = silenceThreshold(parser, usage.name);
     const std::optional<double> hold =
-        threshold ? silenceSeconds(parser, usage.name) : std::nullopt;
+        threshold ? numberOption(parser, usage.name, QStringLiteral("silence-seconds"),
+                                 {0, true, kLongestSeconds})
+                  : std::nullopt;
     if (!hold) {
         return BadUsage;
     }

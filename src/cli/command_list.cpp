@@ -32,11 +32,7 @@ int runList(const QStringList& arguments) {
     }
     QList<Row> rows;
     for (const StoredElement& element : loadElements(path)) {
-        Row row{{QStringLiteral("mac"), element.mac}};
-        for (const auto& [key, value] : element.keys) {
-            row.append({key, value});
-        }
-        rows.append(row);
+        rows.append(recordRow(element.mac, element.keys));
     }
     QTextStream(stdout) << formatRows(*format, rows,
                                       {QStringLiteral("mac"), QStringLiteral("name"),

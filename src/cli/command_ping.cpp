@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
+#include "cli/number_option.h"
 
 #include "platform/core/ping_status.h"
 
@@ -42,11 +43,8 @@ int runPing(const QStringList& arguments) {
         return status;
     }
     const std::optional<double> countOption =
-        positiveOption(parser, usage.name, QStringLiteral("c"), 100000);
-    if (!countOption || *countOption != static_cast<int>(*countOption)) {
-        if (countOption) {
-            reportError(usage.name, QStringLiteral("-c needs a whole number"));
-        }
+        numberOption(parser, usage.name, QStringLiteral("c"), {1, true, 100000, true});
+    if (!countOption) {
         return BadUsage;
     }
     const int count = static_cast<int>(*countOption);

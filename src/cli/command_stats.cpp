@@ -9,6 +9,7 @@
 #include "element/core/stored_value.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/reading_numbers.h"
 #include "text/diagnostics_window_text.h"
 
 #include <QTextStream>
@@ -18,20 +19,31 @@ namespace kestrova::cli {
 namespace {
 
 constexpr int kReplyWaitMs = 3000;
+constexpr int kFewestRatioDecimals = 2; // as the window's labels
 
 QByteArray bytes(std::string_view text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A line's value as the window's label shows it: "-", "5 (0.5%)", "1500 nS".
+// A line's value as the window's label shows it ("-", "1500 nS"), but the error ratio with
+// enough decimals to tell it from zero: "3 (0.003%)" where the window shows "3 (0%)".
 QString shown(const StatisticsLine& line) {
-    return line.value ? statisticsValueText(*line.value, line.ratio, line.unit)
-                      : QStringLiteral("-");
+    if (!line.value) {
+        return QStringLiteral("-");
+    }
+    if (!line.exactRatio) {
+        return statisticsValueText(*line.value, std::nullopt, line.unit);
+    }
+    const double ratio = *line.exactRatio;
+    return QStringLiteral("%1 (%2%)%3")
+        .arg(*line.value)
+        .arg(ratio, 0, 'f', ratioDecimals(ratio, kFewestRatioDecimals))
+        .arg(QLatin1String(line.unit));
 }
 
 QString tableText(const StoredElement& element, const StatisticsReadout& readout) {
     const QString name = element.value(QStringLiteral("name")).trimmed();
-    QString text = (name.isEmpty() ? element.label() : name) + QStringLiteral(":\n");
+    QString text = terminalText(name.isEmpty() ? element.label() : name) + QStringLiteral(":\n");
     for (const StatisticsLine& line : readout.lines) {
         text += QStringLiteral("  ") + QString::fromLatin1(line.caption).leftJustified(20) +
                 shown(line) + QLatin1Char('\n');
@@ -45,7 +57,7 @@ Row rawRow(const StoredElement& element, const QByteArray& record,
     const auto* data = reinterpret_cast<const std::uint8_t*>(record.constData());
     const auto length = static_cast<std::size_t>(record.size());
     Row row{{QStringLiteral("mac"), element.mac},
-            {QStringLiteral("name"), element.value(QStringLiteral("name"))},
+            {QStringLiteral("name"), element.value(QStringLiteral("name")).trimmed()},
             {QStringLiteral("ip"), element.value(QStringLiteral("ip"))}};
     const std::pair<const char*, DiagField> fields[] = {
         {"Tx_Frames_OK", Tx_Frames_OK},
@@ -69,9 +81,9 @@ Row rawRow(const StoredElement& element, const QByteArray& record,
     }
     row.append({QStringLiteral("PTP_Auto_Servo"), decodeAutoServo(data, length)});
     for (const StatisticsLine& line : readout.lines) {
-        if (line.ratio) {
-            row.append({QString::fromLatin1(line.field) + QStringLiteral("_Ratio"),
-                        static_cast<double>(*line.ratio)});
+        if (line.exactRatio) {
+            row.append(
+                {QString::fromLatin1(line.field) + QStringLiteral("_Ratio"), *line.exactRatio});
         }
         if (QLatin1String(line.caption) == QLatin1String("Measured delay:") && line.value) {
             row.append({QStringLiteral("Measured_Delay"), *line.value});

@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kestrova::kVersionText));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
-        kestrova::cli::reportError(QStringLiteral("kestrova-cli"),
-                                   QStringLiteral("missing command (see kestrova-cli --help)"));
+        kestrova::cli::reportError(QStringLiteral("missing command (see kestrova-cli --help)"));
         return kestrova::cli::BadUsage;
     }
     const QString& command = arguments.front();

@@ -2,10 +2,14 @@
 
 #include "cli/cli_common.h"
 
+#include "element/core/element_role.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -25,23 +29,59 @@ QStringList keysOf(const QList<Row>& rows) {
     return keys;
 }
 
-QString valueOf(const Row& row, const QString& key) {
+const QVariant* valueOf(const Row& row, const QString& key) {
     for (const auto& [name, value] : row) {
         if (name == key) {
-            return value.toString();
+            return &value;
         }
     }
-    return {};
+    return nullptr;
 }
 
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && text.trimmed() == text) {
-        return text;
+bool isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
     }
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A cell's text for the table and CSV: the role by its name, numbers in their shortest form,
+// null as nothing.
+QString cellText(const QString& key, const QVariant* value) {
+    if (!value || value->isNull()) {
+        return {};
+    }
+    if (key == QLatin1String("role") && isNumber(*value)) {
+        return QString::fromLatin1(roleCaption(roleFromNumber(value->toDouble())));
+    }
+    if (value->typeId() == QMetaType::Double || value->typeId() == QMetaType::Float) {
+        return QString::number(value->toDouble(), 'g', QLocale::FloatingPointShortest);
+    }
+    return value->toString();
+}
+
+// RFC 4180: a field with a comma, quote, CR or LF goes between quotes, its quotes doubled. A text
+// a spreadsheet would take for a formula (a leading =, +, -, @, TAB or CR) is kept as text by a
+// leading apostrophe; numbers are written as they are.
+QString csvField(const QString& text, bool number) {
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    QString field = text;
+    if (!number && !field.isEmpty() && kFormulaStarts.contains(field.front())) {
+        field.prepend(QLatin1Char('\''));
+    }
+    static const QRegularExpression kNeedsQuotes(QStringLiteral("[,\"\r\n]"));
+    if (!field.contains(kNeedsQuotes)) {
+        return field;
+    }
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
 QString json(const QList<Row>& rows) {
@@ -61,13 +101,14 @@ QString csv(const QList<Row>& rows) {
     QString text;
     QStringList header;
     for (const QString& key : keys) {
-        header << csvField(key);
+        header << csvField(key, false);
     }
     text += header.join(QLatin1Char(',')) + QLatin1Char('\n');
     for (const Row& row : rows) {
         QStringList fields;
         for (const QString& key : keys) {
-            fields << csvField(valueOf(row, key));
+            const QVariant* value = valueOf(row, key);
+            fields << csvField(cellText(key, value), value && isNumber(*value));
         }
         text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
@@ -82,7 +123,9 @@ QString table(const QList<Row>& rows, QStringList columns) {
     for (const QString& column : columns) {
         int width = static_cast<int>(column.size());
         for (const Row& row : rows) {
-            width = std::max(width, static_cast<int>(valueOf(row, column).size()));
+            width = std::max(
+                width,
+                static_cast<int>(terminalText(cellText(column, valueOf(row, column))).size()));
         }
         widths << width;
     }
@@ -95,13 +138,13 @@ QString table(const QList<Row>& rows, QStringList columns) {
     };
     QStringList header;
     for (const QString& column : columns) {
-        header << column.toUpper();
+        header << terminalText(column.toUpper());
     }
     QString text = line(header);
     for (const Row& row : rows) {
         QStringList cells;
         for (const QString& column : columns) {
-            cells << valueOf(row, column);
+            cells << terminalText(cellText(column, valueOf(row, column)));
         }
         text += line(cells);
     }
@@ -136,6 +179,25 @@ std::optional<Format> requestedFormat(const QCommandLineParser& parser, const QS
         reportError(command, QStringLiteral("unknown format '%1' (table, json or csv)").arg(word));
     }
     return format;
+}
+
+Row recordRow(const QString& mac, const QList<QPair<QString, QString>>& keys) {
+    Row row{{QStringLiteral("mac"), mac}};
+    for (const auto& [key, text] : keys) {
+        if (key == QLatin1String("name")) {
+            row.append({key, text.trimmed()});
+            continue;
+        }
+        // Only the canonical form: "007" or "2.00" stay the texts they are.
+        bool whole = false;
+        const qlonglong number = text.toLongLong(&whole);
+        if (whole && QString::number(number) == text) {
+            row.append({key, number});
+        } else {
+            row.append({key, text});
+        }
+    }
+    return row;
 }
 
 QString formatRows(Format format, const QList<Row>& rows, const QStringList& tableColumns) {

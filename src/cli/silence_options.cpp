@@ -1,10 +1,8 @@
 #include "cli/silence_options.h"
 
-#include "cli/cli_common.h"
+#include "cli/number_option.h"
 
 #include "protocol/core/silence_detector.h"
-
-#include <cmath>
 
 namespace kestrova::cli {
 
@@ -22,14 +20,7 @@ QCommandLineOption silenceThresholdOption() {
 }
 
 std::optional<double> silenceThreshold(const QCommandLineParser& parser, const QString& command) {
-    bool ok = false;
-    const double value = parser.value(kName).toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < kLowest || value > 0) {
-        reportError(command,
-                    QStringLiteral("--%1 needs a level from %2 to 0 dBFS").arg(kName).arg(kLowest));
-        return std::nullopt;
-    }
-    return value;
+    return numberOption(parser, command, kName, {kLowest, true, 0});
 }
 
 } // namespace kestrova::cli

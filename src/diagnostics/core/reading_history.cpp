@@ -94,15 +94,4 @@ std::optional<AxisRange> ReadingHistory::valueRange(const std::vector<std::size_
     return range;
 }
 
-int axisLabelDecimals(const AxisRange& range, int tickCount, int fewest) {
-    constexpr double kMost = 9;
-    if (tickCount < 2 || !(range.high > range.low) || !std::isfinite(range.high - range.low)) {
-        return fewest;
-    }
-    const double step = (range.high - range.low) / (tickCount - 1);
-    // A step of 10^-n needs n decimals; the slack keeps 0.001 (not quite 10^-3 in binary) at 3.
-    const double needed = std::min(kMost, std::ceil(-std::log10(step) - 1e-9));
-    return std::max(fewest, static_cast<int>(needed));
-}
-
 } // namespace kestrova

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/core/reading_numbers.h"
+
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -16,17 +18,6 @@ struct HistoryPoint {
 // The points of one quantity that a line joins; a chart never draws a line from one segment to
 // the next.
 using HistorySegment = std::deque<HistoryPoint>;
-
-// The low and high end of a chart axis.
-struct AxisRange {
-    double low;
-    double high;
-};
-
-// Decimals for the labels of an axis from `range.low` to `range.high` with `tickCount` evenly
-// spaced ticks: enough that neighbouring ticks never read the same (0.001 % apart shows as 0.001,
-// not as 0.00 twice), never fewer than `fewest`, never more than 9.
-int axisLabelDecimals(const AxisRange& range, int tickCount, int fewest);
 
 // What one reading gives a quantity: a value, or none (the element does not report it). A
 // reading without a value ends the quantity's segment, so no line crosses the gap.

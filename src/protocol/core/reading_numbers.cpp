@@ -1,5 +1,6 @@
 #include "protocol/core/reading_numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -66,6 +67,21 @@ double roundHalfEven(double value, int decimals) {
     }
     const double result = static_cast<double>(kept) / scale;
     return negative ? -result : result;
+}
+
+int axisLabelDecimals(const AxisRange& range, int tickCount, int fewest) {
+    constexpr double kMost = 9;
+    if (tickCount < 2 || !(range.high > range.low) || !std::isfinite(range.high - range.low)) {
+        return fewest;
+    }
+    const double step = (range.high - range.low) / (tickCount - 1);
+    // A step of 10^-n needs n decimals; the slack keeps 0.001 (not quite 10^-3 in binary) at 3.
+    const double needed = std::min(kMost, std::ceil(-std::log10(step) - 1e-9));
+    return std::max(fewest, static_cast<int>(needed));
+}
+
+int ratioDecimals(double ratio, int fewest) {
+    return axisLabelDecimals({0, std::abs(ratio)}, 2, fewest);
 }
 
 } // namespace kestrova

@@ -16,6 +16,10 @@ StatisticsReadout readStatistics(const std::uint8_t* data, std::size_t length,
         const std::int32_t count = field(offset);
         const std::optional<float> ratio = errorRatio(count, goodCount);
         out.lines.push_back({caption, name, ratio ? std::optional(count) : std::nullopt, ratio});
+        if (ratio) {
+            const std::int32_t sum = count + goodCount; // fits: errorRatio checked it
+            out.lines.back().exactRatio = sum == 0 ? 0.0 : static_cast<double>(count) / sum * 100;
+        }
         out.retrievalError = !ratio;
         return ratio.has_value();
     };

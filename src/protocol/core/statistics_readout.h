@@ -18,6 +18,9 @@ struct StatisticsLine {
     std::optional<std::int32_t> value; // nullopt: the window shows "-"
     std::optional<float> ratio;
     const char* unit = ""; // " nS" for the PTP times
+    // The error ratio unrounded (the window shows it to two decimals, where 3 bad frames in
+    // 94,282 read as 0): kestrova-cli's output.
+    std::optional<double> exactRatio = std::nullopt;
 };
 
 struct StatisticsReadout {
