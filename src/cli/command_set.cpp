@@ -10,6 +10,7 @@
 #include "platform/eight_bit_text.h"
 #include "protocol/core/config_command.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/element_fields.h"
 #include "protocol/core/feedback_record.h"
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/core/save_checks.h"
@@ -161,20 +162,33 @@ int runSet(const QStringList& arguments) {
     const RecordReader read = recordReader(stored);
     StoredConfig config = readStoredConfig(stored, bufferMaximum);
     for (const auto& [key, value] : changes) {
-        if (const auto refused = applyChange(config, toEightBit(key), toEightBit(value), read)) {
+        // The name's characters are judged before they become bytes (U+540D is no 0x0D).
+        std::optional<std::string> refused;
+        if (key == QLatin1String("name")) {
+            refused = nameFault(value.toStdU32String());
+        }
+        if (!refused) {
+            refused = applyChange(config, toEightBit(key), toEightBit(value), read);
+        }
+        if (refused) {
             reportError(element->label(),
                         QStringLiteral("%1=%2: %3").arg(key, value, fromEightBit(*refused)));
             return BadUsage;
         }
     }
 
-    // The checks of "Save changes", on the record plus the changes.
+    // The element's address and mask together, the one check that needs both.
     const ConfigView& view = config.view;
+    if (const auto fault = elementAddressFault(view.ip, view.mask)) {
+        reportError(element->label(), fromEightBit(*fault));
+        return BadUsage;
+    }
+    // The checks of "Save changes", on the record plus the changes.
     SaveCheckInput check{true,
                          view.audioInput,
                          view.audioType,
                          view.txType,
-                         view.name,
+                         fromEightBit(view.name).toStdU32String(),
                          view.ip,
                          view.mask,
                          view.gw,

@@ -2,12 +2,16 @@
 
 #include "editor/editor_controls.h"
 #include "editor/field_text.h"
+#include "protocol/core/element_fields.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QValidator>
+
+#include <algorithm>
+#include <string>
 
 namespace kestrova {
 
@@ -30,29 +34,49 @@ bool isFieldFocusChange(const QEvent* event) {
 // A field's maximum length, for what the operator types, pastes or drops only. Qt's own limit
 // also cuts a text the program sets, and a stored value must be shown whole (an over-long
 // address as invalid); a name is cut to its 16 characters where it is sent.
+//
+// The name field also refuses a character that is no printable Latin-1, typed or pasted (the
+// element would get other bytes); a stored name that holds one is shown, and Save refuses it.
 class TypingLimit final : public QValidator {
 public:
     // Takes over the limit the field was built with.
-    explicit TypingLimit(QLineEdit* field)
+    TypingLimit(QLineEdit* field, bool nameCharactersOnly)
         : QValidator(field), m_field(field), m_limit(field->maxLength()),
-          m_length(field->text().size()) {
+          m_nameCharactersOnly(nameCharactersOnly) {
+        remember();
         field->setMaxLength(32767); // Qt's default: no cut
-        connect(field, &QLineEdit::textChanged, this,
-                [this] { m_length = m_field->text().size(); });
+        connect(field, &QLineEdit::textChanged, this, &TypingLimit::remember);
         field->setValidator(this);
     }
 
-    // An edit while the field has the focus may not lengthen the text past the limit; a text
-    // already longer (set by the program) can still be shortened.
+    // An edit while the field has the focus may not lengthen the text past the limit, nor add a
+    // character the field does not take; a text the program set can still be shortened.
     State validate(QString& input, int&) const override {
+        if (!m_field->hasFocus()) {
+            return Acceptable;
+        }
         const bool grows = input.size() > m_limit && input.size() > m_length;
-        return grows && m_field->hasFocus() ? Invalid : Acceptable;
+        const bool strange = m_nameCharactersOnly && strangeCharacters(input) > m_strange;
+        return grows || strange ? Invalid : Acceptable;
     }
 
 private:
+    static qsizetype strangeCharacters(const QString& text) {
+        const std::u32string characters = text.toStdU32String();
+        return std::count_if(characters.begin(), characters.end(),
+                             [](char32_t c) { return !isNameCharacter(c); });
+    }
+
+    void remember() {
+        m_length = m_field->text().size();
+        m_strange = m_nameCharactersOnly ? strangeCharacters(m_field->text()) : 0;
+    }
+
     QLineEdit* m_field;
     qsizetype m_limit;
-    qsizetype m_length; // the length before the edit being validated
+    bool m_nameCharactersOnly;
+    qsizetype m_length = 0;  // the length before the edit being validated
+    qsizetype m_strange = 0; // characters the name may not hold, before the edit
 };
 
 } // namespace
@@ -62,7 +86,7 @@ AddressFields::AddressFields(EditorControls& controls) : m_controls(controls) {
     for (QLineEdit* field : {c.txtElementName, c.txtElementIP, c.txtElementMask, c.txtElementGW,
                              c.txtRemoteIP, c.txtVLAN_OM, c.txtVLAN_Audio}) {
         field->installEventFilter(this);
-        new TypingLimit(field);
+        new TypingLimit(field, field == c.txtElementName);
     }
     for (QLineEdit* field : {c.txtElementIP, c.txtElementMask, c.txtElementGW, c.txtRemoteIP}) {
         connect(field, &QLineEdit::textChanged, this, [this, field] { colourAddress(field); });

@@ -297,7 +297,7 @@ SaveCheckInput PropertiesPanel::checkInput() const {
     input.audioInput = c.cmbAudioInput->currentIndex();
     input.audioType = c.cmbAudioType->currentIndex();
     input.txType = c.cmbAudioTX->currentIndex();
-    input.name = toEightBit(c.txtElementName->text());
+    input.name = c.txtElementName->text().toStdU32String();
     // A character outside Latin-1 has no byte of its own: such an address goes to the check
     // as an empty text, which fails it, instead of as its low 8 bits.
     const auto address = [](const QLineEdit* field) {

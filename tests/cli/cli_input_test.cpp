@@ -172,6 +172,49 @@ private Q_SLOTS:
         QCOMPARE(readDatabase(), before);
     }
 
+    // The fields "set" refuses, naming them, with exit 2 and nothing sent or stored.
+    void setRefusesFieldsTheElementCannotTake_data() {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("message");
+        const auto add = [](const char* name, const QStringList& changes, const QString& message) {
+            QTest::newRow(name) << changes << message;
+        };
+        add("subnet broadcast", {u"ip=10.77.0.255"_s},
+            u"Device IP: 10.77.0.255 is the broadcast"_s);
+        add("broadcast of a changed mask", {u"ip=10.77.0.127"_s, u"mask=255.255.255.128"_s},
+            u"Device IP: 10.77.0.127 is the broadcast"_s);
+        add("network address", {u"ip=10.77.0.0"_s}, u"Device IP: 10.77.0.0 is the network"_s);
+        add("this network", {u"ip=0.0.0.0"_s}, u"Device IP: 0.0.0.0 is in 0.0.0.0/8"_s);
+        add("loopback", {u"ip=127.0.0.1"_s}, u"Device IP: 127.0.0.1 is a loopback"_s);
+        add("multicast", {u"ip=239.255.255.239"_s}, u"Device IP: 239.255.255.239 is a multicast"_s);
+        add("limited broadcast", {u"ip=255.255.255.255"_s}, u"Device IP: 255.255.255.255"_s);
+        add("mask with a hole", {u"mask=255.0.255.0"_s}, u"Network mask: 255.0.255.0"_s);
+        add("CJK name", {u"name=\u540d\u524d"_s}, u"Device name: U+540D"_s);
+        add("emoji name", {u"name=\U0001F600"_s}, u"Device name: U+1F600"_s);
+        add("control character", {u"name=A\x01"_s}, u"Device name: U+0001"_s);
+        add("escape", {u"name=\x1b[2J"_s}, u"Device name: U+001B"_s);
+        add("tab", {u"name=A\tB"_s}, u"Device name: U+0009"_s);
+        add("DEL", {u"name=A\x7f"_s}, u"Device name: U+007F"_s);
+    }
+
+    void setRefusesFieldsTheElementCannotTake() {
+        QFETCH(QStringList, changes);
+        QFETCH(QString, message);
+        const QByteArray before = readDatabase();
+        const Run run = cli(QStringList{u"set"_s, u"STUDIO"_s} + changes +
+                            QStringList{u"--dry-run"_s, u"--db"_s, databasePath()});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.err.count(u'\n'), 1);
+        QVERIFY(!run.err.contains(u'\x1b'));
+        QVERIFY(run.out.isEmpty()); // no command bytes
+        QCOMPARE(readDatabase(), before);
+        // A sound change of the same field passes.
+        const Run sound = cli({u"set"_s, u"STUDIO"_s, u"ip=10.77.0.20"_s, u"name=S\u00e9"_s,
+                               u"--dry-run"_s, u"--db"_s, databasePath()});
+        QCOMPARE(sound.status, 0);
+    }
+
     // Names any host that answers a discovery can plant: CSV stays RFC 4180 with formulas kept
     // as text, the table shows control characters as escapes.
     void plantedNamesStayText_data() {

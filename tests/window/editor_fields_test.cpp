@@ -2,15 +2,18 @@
 // light red for an address that is no IPv4 text.
 
 #include "platform/eight_bit_text.h"
+#include "protocol/config_sender.h"
 #include "protocol/core/name_text.h"
 #include "support/main_window_fixture.h"
 #include "support/window_controls.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 using namespace kestrova;
 using namespace kestrova::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -35,6 +38,10 @@ private Q_SLOTS:
     void storedValuesAreShownWhole();
     void typingLimit_data();
     void typingLimit();
+    void nameTakesPrintableLatin1Only_data();
+    void nameTakesPrintableLatin1Only();
+    void saveRefusesFieldsTheElementCannotTake_data();
+    void saveRefusesFieldsTheElementCannotTake();
     void addressColouring_data();
     void addressColouring();
     void typingAnAddressDigitByDigit();
@@ -214,6 +221,86 @@ void EditorFieldsTest::typingLimit() {
         }
     }
     QCOMPARE(edit->text(), result);
+}
+
+void EditorFieldsTest::nameTakesPrintableLatin1Only_data() {
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("typed Latin-1 letter") << u"\u00e9"_s << false << u"AB\u00e9"_s;
+    QTest::newRow("typed y diaeresis") << u"\u00ff"_s << false << u"AB\u00ff"_s;
+    QTest::newRow("typed CJK") << u"\u540d"_s << false << u"AB"_s;
+    QTest::newRow("typed emoji") << u"\U0001F600"_s << false << u"AB"_s;
+    QTest::newRow("pasted CJK") << u"\u540d\u524d"_s << true << u"AB"_s;
+    QTest::newRow("pasted emoji") << u"\U0001F600"_s << true << u"AB"_s;
+    QTest::newRow("pasted escape") << u"\x1b[2J"_s << true << u"AB"_s;
+    QTest::newRow("pasted tab") << u"C\tD"_s << true << u"AB"_s;
+    QTest::newRow("pasted DEL") << u"\x7f"_s << true << u"AB"_s;
+    QTest::newRow("pasted C1") << u"\u0085"_s << true << u"AB"_s;
+    QTest::newRow("pasted printable") << u"C D"_s << true << u"ABC D"_s;
+}
+
+// What the operator types or pastes into the name: printable Latin-1 only.
+void EditorFieldsTest::nameTakesPrintableLatin1Only() {
+    QFETCH(QString, added);
+    QFETCH(bool, paste);
+    QFETCH(QString, result);
+    QLineEdit* name = m_ew->c().txtElementName;
+    name->setText(u"AB"_s);
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_End);
+    if (paste) {
+        name->insert(added); // as a paste inserts the clipboard's text
+    } else {
+        // A key that gives the character, as a keyboard layout or input method would.
+        for (const char32_t ch : added.toStdU32String()) {
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown,
+                                QString::fromStdU32String(std::u32string(1, ch)), Qt::NoModifier);
+        }
+    }
+    QCOMPARE(name->text(), result);
+}
+
+void EditorFieldsTest::saveRefusesFieldsTheElementCannotTake_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("control character in the name")
+        << "txtElementName" << u"A\u0001B"_s << u"Device name: U+0001 is no printable"_s;
+    QTest::newRow("broadcast address") << "txtElementIP" << u"10.77.0.255"_s
+                                       << u"Device IP: 10.77.0.255 is the broadcast address"_s;
+    QTest::newRow("network address")
+        << "txtElementIP" << u"10.77.0.0"_s << u"Device IP: 10.77.0.0 is the network address"_s;
+    QTest::newRow("loopback") << "txtElementIP" << u"127.0.0.1"_s
+                              << u"Device IP: 127.0.0.1 is a loopback"_s;
+    QTest::newRow("multicast") << "txtElementIP" << u"239.255.255.239"_s
+                               << u"Device IP: 239.255.255.239 is a multicast"_s;
+    QTest::newRow("mask with a hole") << "txtElementMask" << u"255.0.255.0"_s
+                                      << u"Network mask: 255.0.255.0 is not a contiguous"_s;
+}
+
+// Save refuses, naming the field, what would cut the element off or send other bytes.
+void EditorFieldsTest::saveRefusesFieldsTheElementCannotTake() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const WindowControls c = m_ew->c();
+    c.txtElementIP->setText(u"10.77.0.11"_s);
+    c.txtElementMask->setText(u"255.255.255.0"_s);
+    c.txtElementGW->setText(u"10.77.0.1"_s);
+    c.txtRemoteIP->setText(u"239.1.1.1"_s);
+    for (QComboBox* list : {c.cmbAudioInput, c.cmbAudioType, c.cmbAudioTX}) {
+        list->setCurrentIndex(0);
+    }
+    auto* edit = m_ew->w().findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    edit->setText(text);
+    m_ew->tp.boxes().expect(BoxAnswer::Ok);
+    m_ew->w().configSender().Save_Changes();
+    QCOMPARE(m_ew->tp.boxes().shown().size(), 1);
+    const QString shown = m_ew->tp.boxes().texts().last();
+    QVERIFY2(shown.startsWith(message) && shown.endsWith(u"\rCannot save."_s), qPrintable(shown));
 }
 
 void EditorFieldsTest::addressColouring_data() {

@@ -1,6 +1,7 @@
 #include "protocol/core/save_checks.h"
 
 #include "protocol/core/address_text.h"
+#include "protocol/core/element_fields.h"
 
 namespace kestrova {
 
@@ -17,10 +18,16 @@ std::optional<std::string> saveCheckFailure(const SaveCheckInput& input) {
     if (input.name.empty()) {
         return "Please verify that the name field is correct!";
     }
+    if (auto fault = nameFault(input.name)) {
+        return fault;
+    }
     for (const std::string* address : {&input.ip, &input.mask, &input.gw, &input.remote}) {
         if (!Validate_IP(*address)) {
             return "Please verify that all IP fields are correct!";
         }
+    }
+    if (auto fault = elementAddressFault(input.ip, input.mask)) {
+        return fault;
     }
     if (!input.databaseExists) {
         return "The local database in your computer, is corrupted!";

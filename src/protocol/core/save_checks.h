@@ -9,7 +9,7 @@ namespace kestrova {
 struct SaveCheckInput {
     bool elementSelected = false;
     int audioInput = -1, audioType = -1, txType = -1; // list indexes, -1 for no entry
-    std::string name;
+    std::u32string name; // the characters as typed, before they become bytes
     std::string ip, mask, gw, remote;
     bool databaseExists = false;
     // Only the decoder's command carries the routing; with no entry it would send 255.
@@ -18,6 +18,9 @@ struct SaveCheckInput {
 };
 
 // The text of the first failing check (without "\rCannot save."), or nullopt when all pass.
+// Beyond an empty name and invalid addresses, a name with a character that is no printable
+// Latin-1 and an element address or mask the element cannot be reached at are refused, each
+// naming its field.
 std::optional<std::string> saveCheckFailure(const SaveCheckInput& input);
 
 } // namespace kestrova
