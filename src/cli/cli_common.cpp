@@ -1,6 +1,8 @@
 #include "cli/cli_common.h"
 
+#include "platform/core/address_table.h"
 #include "platform/file_system.h"
+#include "platform/local_addresses.h"
 #include "platform/user_settings.h"
 
 #include <QCoreApplication>
@@ -108,8 +110,36 @@ QString databasePath(const QCommandLineParser& parser) {
     return chooseDatabasePath(QCoreApplication::applicationDirPath());
 }
 
-QString localAddress() {
-    return QtUserSettings().value(QStringLiteral("NMS IP Address"), QStringLiteral("0.0.0.0"));
+QCommandLineOption interfaceOption() {
+    return QCommandLineOption(
+        QStringLiteral("interface"),
+        QStringLiteral("local address to send from (default: the window's choice)"),
+        QStringLiteral("ADDR"));
+}
+
+QString localAddress(const QCommandLineParser& parser, const QString& command) {
+    if (parser.isSet(QStringLiteral("interface"))) {
+        return parser.value(QStringLiteral("interface"));
+    }
+    const QString stored =
+        QtUserSettings().value(QStringLiteral("NMS IP Address"), QStringLiteral("0.0.0.0"));
+    AddressTableBuffer buffer;
+    if (createSystemAddressTable()->read(buffer) != 0) {
+        return stored;
+    }
+    const std::vector<std::string> addresses = addressTableTexts(buffer);
+    if (addresses.empty()) {
+        return stored;
+    }
+    const QString chosen =
+        QString::fromStdString(addresses[firstStartChoice(addresses, stored.toStdString())]);
+    if (chosen != stored) {
+        QTextStream(stderr) << QStringLiteral("kestrova-cli: %1: using the interface %2 (the "
+                                              "window's first choice; --interface names another)")
+                                   .arg(command, chosen)
+                            << Qt::endl;
+    }
+    return chosen;
 }
 
 bool confirmed(const QString& question, bool yesGiven, QString& refusal) {

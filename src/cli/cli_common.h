@@ -43,8 +43,12 @@ QString helpText(const CommandUsage& usage);
 QCommandLineOption databaseOption();
 QString databasePath(const QCommandLineParser& parser);
 
-// Local address every endpoint binds to: the window's chosen interface ("NMS IP Address").
-QString localAddress();
+// --interface ADDR of every command that sends.
+QCommandLineOption interfaceOption();
+// The local address the command's endpoints bind to: --interface when given, else the window's
+// chosen interface ("NMS IP Address") when the host has it, else the window's first-start choice,
+// said on stderr.
+QString localAddress(const QCommandLineParser& parser, const QString& command);
 
 // The operator's yes to a question on a terminal; without a terminal, false with the reason.
 bool confirmed(const QString& question, bool yesGiven, QString& refusal);

@@ -42,9 +42,7 @@ int runDiscover(const QStringList& arguments) {
             "3 s), checked as the window checks them, each with its MAC address by ARP.\n"
             "Without --write-db the database is untouched; with it, the database is emptied\n"
             "and rebuilt from the answers as the window's discovery rebuilds it."),
-        {QCommandLineOption(QStringLiteral("interface"),
-                            QStringLiteral("local address to page from (default: the window's)"),
-                            QStringLiteral("ADDR")),
+        {interfaceOption(),
          QCommandLineOption(QStringLiteral("wait"),
                             QStringLiteral("seconds to collect answers (default 3)"),
                             QStringLiteral("SECONDS"), QString::number(kDefaultWaitSeconds)),
@@ -66,9 +64,7 @@ int runDiscover(const QStringList& arguments) {
         return BadUsage;
     }
     const double wait = *waitOption;
-    const QString local = parser.isSet(QStringLiteral("interface"))
-                              ? parser.value(QStringLiteral("interface"))
-                              : localAddress();
+    const QString local = localAddress(parser, usage.name);
     const QString path = databasePath(parser);
     const bool writeDb = parser.isSet(QStringLiteral("write-db"));
 

@@ -53,7 +53,7 @@ int runExport(const QStringList& arguments) {
     const CommandUsage usage{
         QStringLiteral("export"),
         QStringLiteral("export --listen ADDR:PORT [--web.config.file PATH]\n"
-                       "       [--silence-threshold-dbfs DB] [--db PATH]"),
+                       "       [--silence-threshold-dbfs DB] [--interface ADDR] [--db PATH]"),
         QStringLiteral(
             "Serves the elements of the database to Prometheus over HTTP until it is stopped:\n"
             "  /metrics                     every element, polled when the scrape comes\n"
@@ -75,7 +75,7 @@ int runExport(const QStringList& arguments) {
          QCommandLineOption(QStringLiteral("web.config.file"),
                             QStringLiteral("TLS and basic authentication settings (YAML)"),
                             QStringLiteral("PATH")),
-         silenceThresholdOption(), databaseOption()},
+         silenceThresholdOption(), interfaceOption(), databaseOption()},
         0,
         0};
     QCommandLineParser parser;
@@ -126,7 +126,7 @@ int runExport(const QStringList& arguments) {
             address, timeoutMs, context,
             [done = std::move(done)](const EchoOutcome& outcome) { done(outcome.status == 0); });
     };
-    sources.localAddress = localAddress();
+    sources.localAddress = localAddress(parser, usage.name);
     sources.silenceThresholdDbfs = *threshold;
     sources.udp = std::make_shared<QtUdpEndpointFactory>();
     ScrapeService service(std::move(sources));

@@ -53,9 +53,10 @@ QString tableLine(const QString& seconds, const QString& level) {
 int runLevel(const QStringList& arguments) {
     const CommandUsage usage{
         QStringLiteral("level"),
-        QStringLiteral("level TARGET [--seconds N] [--until-silent [--silence-seconds S]]\n"
-                       "       [--silence-threshold-dbfs DB] [--db PATH] [--format "
-                       "table|json|csv]"),
+        QStringLiteral(
+            "level TARGET [--seconds N] [--until-silent [--silence-seconds S]]\n"
+            "       [--silence-threshold-dbfs DB] [--interface ADDR] [--db PATH] [--format "
+            "table|json|csv]"),
         QStringLiteral(
             "Monitors an encoder's audio level as the window does: a level request to its\n"
             "port 2977 every 50 ms, and each level report's positive peak in dBFS to one\n"
@@ -82,7 +83,7 @@ int runLevel(const QStringList& arguments) {
                             "(default %1)")
                  .arg(SilenceRule::kDefaultHoldSeconds),
              QStringLiteral("S"), QString::number(SilenceRule::kDefaultHoldSeconds)),
-         silenceThresholdOption(), databaseOption(), formatOption()},
+         silenceThresholdOption(), interfaceOption(), databaseOption(), formatOption()},
         1,
         1};
     QCommandLineParser parser;
@@ -128,7 +129,7 @@ int runLevel(const QStringList& arguments) {
     const QString ip = element->value(QStringLiteral("ip"));
 
     UdpSession session;
-    if (!session.bind(localAddress(), NMS_UDP_PORT, reason)) {
+    if (!session.bind(localAddress(parser, usage.name), NMS_UDP_PORT, reason)) {
         reportError(element->label(), reason);
         return Failed;
     }

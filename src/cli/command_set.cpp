@@ -98,7 +98,9 @@ Reply awaitReply(UdpSession& session, const std::string& storedIp, const Feedbac
 int runSet(const QStringList& arguments) {
     const CommandUsage usage{
         QStringLiteral("set"),
-        QStringLiteral("set TARGET key=value... [--dry-run] [--yes] [--edition WORD] [--db PATH]"),
+        QStringLiteral(
+            "set TARGET key=value... [--dry-run] [--yes] [--edition WORD] [--interface ADDR]\n"
+            "       [--db PATH]"),
         QStringLiteral(
             "Changes an element's configuration as the window's \"Save changes\" does: the\n"
             "configuration command is built from the stored record plus the changes, with\n"
@@ -114,7 +116,7 @@ int runSet(const QStringList& arguments) {
                             QStringLiteral("GPS or LL: the window edition whose buffer range "
                                            "applies"),
                             QStringLiteral("WORD")),
-         databaseOption()},
+         interfaceOption(), databaseOption()},
         2,
         -1};
     QCommandLineParser parser;
@@ -217,7 +219,7 @@ int runSet(const QStringList& arguments) {
     stored = store.record(element->section);
     const std::string storedIp = stored.value("ip");
     UdpSession session;
-    const QString local = localAddress();
+    const QString local = localAddress(parser, usage.name);
     const QByteArray payload(reinterpret_cast<const char*>(command.data()),
                              static_cast<qsizetype>(command.size()));
     if (!session.bind(local, NMS_UDP_PORT, reason) ||

@@ -97,7 +97,8 @@ Row rawRow(const StoredElement& element, const QByteArray& record,
 int runStats(const QStringList& arguments) {
     const CommandUsage usage{
         QStringLiteral("stats"),
-        QStringLiteral("stats TARGET [--reset [--yes]] [--db PATH] [--format table|json|csv]"),
+        QStringLiteral("stats TARGET [--reset [--yes]] [--interface ADDR] [--db PATH]\n"
+                       "       [--format table|json|csv]"),
         QStringLiteral(
             "Asks the element for its counters on UDP port 2978 and shows them as the\n"
             "statistics window does: frames, PTP (SFN elements only) and audio frames with\n"
@@ -105,7 +106,7 @@ int runStats(const QStringList& arguments) {
             "--reset first sets the element's counters to zero (asks unless --yes)."),
         {QCommandLineOption(QStringLiteral("reset"), QStringLiteral("reset the counters first")),
          QCommandLineOption(QStringLiteral("yes"), QStringLiteral("do not ask before a reset")),
-         databaseOption(), formatOption()},
+         interfaceOption(), databaseOption(), formatOption()},
         1,
         1};
     QCommandLineParser parser;
@@ -147,7 +148,7 @@ int runStats(const QStringList& arguments) {
     }
 
     UdpSession session;
-    const QString local = localAddress();
+    const QString local = localAddress(parser, usage.name);
     if (!session.bind(local, DIAG_UDP_PORT, reason)) {
         reportError(element->label(), reason);
         return Failed;

@@ -26,6 +26,8 @@ const char* const kUsage =
     "  discover [--wait SECONDS] [--write-db] the elements that answer a paging request\n"
     "  export --listen ADDR:PORT [--db PATH]  Prometheus exporter of every element\n"
     "\n"
+    "Every command that sends takes --interface ADDR, the local address to send from (default:\n"
+    "the window's choice, else its first-start choice: the lowest address outside 127/8).\n"
     "Every command takes --help. Exit status: 0 success, 1 failed operation, 2 bad usage.\n";
 
 } // namespace

@@ -43,17 +43,12 @@ std::optional<QStringList> InterfaceSelection::Get_Local_IPs(QString* failure) c
 }
 
 int InterfaceSelection::initialChoice(const QStringList& addresses) const {
-    const qsizetype stored = addresses.indexOf(m_session.strLocalNMSIPAddress());
-    if (stored >= 0) {
-        return static_cast<int>(stored);
+    std::vector<std::string> texts;
+    for (const QString& address : addresses) {
+        texts.push_back(address.toStdString());
     }
-    // No element answers on loopback, and a discovery there would empty the database for nothing.
-    for (qsizetype i = 0; i < addresses.size(); ++i) {
-        if (!isLoopbackText(addresses[i].toStdString())) {
-            return static_cast<int>(i);
-        }
-    }
-    return 0;
+    return static_cast<int>(
+        firstStartChoice(texts, m_session.strLocalNMSIPAddress().toStdString()));
 }
 
 bool InterfaceSelection::Load_NMS_Interfaces() {

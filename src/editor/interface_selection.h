@@ -32,7 +32,8 @@ public:
     void selectionRule();
 
 private:
-    // The stored address's entry, else the first that is not loopback, else the first.
+    // The stored address's entry, else the first that is not loopback, else the first
+    // (firstStartChoice).
     int initialChoice(const QStringList& addresses) const;
     // Binds the endpoint at the address in force before a failed choice; when that fails too,
     // the second line of the operator's message.

@@ -172,6 +172,47 @@ private Q_SLOTS:
         QCOMPARE(readDatabase(), before);
     }
 
+    // Without --interface and with no choice stored by the window, the window's first-start
+    // choice (the lowest address outside 127/8), said on stderr; every command that sends takes
+    // --interface. The addresses are on a pair of links inside this test's own namespace.
+    void interfaceOfEveryCommandThatSends() {
+        const auto ip = [](const QStringList& arguments) {
+            return QProcess::execute(u"ip"_s, arguments) == 0;
+        };
+        if (!ip({u"link"_s, u"add"_s, u"kestrova0"_s, u"type"_s, u"veth"_s, u"peer"_s, u"name"_s,
+                 u"kestrova1"_s})) {
+            QSKIP("no link can be made here");
+        }
+        QVERIFY(ip({u"addr"_s, u"add"_s, u"10.9.0.7/24"_s, u"dev"_s, u"kestrova0"_s}));
+        QVERIFY(ip({u"addr"_s, u"add"_s, u"10.9.0.5/24"_s, u"dev"_s, u"kestrova0"_s}));
+        QVERIFY(ip({u"link"_s, u"set"_s, u"kestrova1"_s, u"up"_s}));
+        QVERIFY(ip({u"link"_s, u"set"_s, u"kestrova0"_s, u"up"_s}));
+        const Run discover = cli({u"discover"_s, u"--wait"_s, u"0.2"_s, u"--db"_s, databasePath()});
+        QCOMPARE(discover.status, 1); // nobody answers on the link
+        QVERIFY2(
+            discover.err.startsWith(u"kestrova-cli: discover: using the interface 10.9.0.5 "_s),
+            qPrintable(discover.err));
+        const Run named = cli({u"discover"_s, u"--wait"_s, u"0.2"_s, u"--interface"_s,
+                               u"10.9.0.7"_s, u"--db"_s, databasePath()});
+        QVERIFY2(!named.err.contains(u"using the interface"_s), qPrintable(named.err));
+
+        // An address the host does not have: each command tries to bind it and says so.
+        const QList<QStringList> commands{
+            {u"discover"_s},
+            {u"stats"_s, u"STUDIO"_s},
+            {u"level"_s, u"STUDIO"_s},
+            {u"set"_s, u"STUDIO"_s, u"name=X"_s, u"--yes"_s},
+        };
+        for (const QStringList& command : commands) {
+            const Run run = cli(
+                command + QStringList{u"--interface"_s, u"10.9.9.9"_s, u"--db"_s, databasePath()});
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(u"10.9.9.9"_s) && run.err.contains(u"cannot use UDP port"_s),
+                     qPrintable(command.front() + u": "_s + run.err));
+        }
+        QVERIFY(ip({u"link"_s, u"del"_s, u"kestrova0"_s}));
+    }
+
     // The fields "set" refuses, naming them, with exit 2 and nothing sent or stored.
     void setRefusesFieldsTheElementCannotTake_data() {
         QTest::addColumn<QStringList>("changes");

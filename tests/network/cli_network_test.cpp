@@ -50,7 +50,9 @@ class CliNetworkTest : public NetbedTest {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_config; // the CLI's own user settings: no chosen interface, so 0.0.0.0
+    // The CLI's own user settings: no chosen interface, so the window's first-start choice
+    // (10.77.0.2).
+    QTemporaryDir m_config;
 
     QString encoderMac() const { return m_bed->elementMacs.value(0); }
     QString decoderMac() const { return m_bed->elementMacs.value(1); }
@@ -202,10 +204,11 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!decoder.isEmpty());
-        // Every stored key, with its stored text.
+        // Every stored key, with its stored text: whole numbers as numbers, the name unpadded.
         for (const QString& key : test->storedKeys(sectionOf(decoderMac()))) {
-            QCOMPARE(decoder.value(key.toLower()).toString(),
-                     test->stored(sectionOf(decoderMac()), key.toLatin1().constData()));
+            const QJsonValue value = decoder.value(key.toLower());
+            QCOMPARE(value.isDouble() ? QString::number(value.toInteger()) : value.toString(),
+                     test->stored(sectionOf(decoderMac()), key.toLatin1().constData()).trimmed());
         }
 
         const Run csv = cli({QStringLiteral("list"), QStringLiteral("--db"), db,
@@ -635,7 +638,11 @@ private Q_SLOTS:
         }
         found.sort();
         QCOMPARE(found, m_bed->elementMacs);
-        QVERIFY(run.err.isEmpty()); // no progress line when not on a terminal
+        // No progress line when not on a terminal; the interface chosen for the CLI.
+        QVERIFY2(run.err.startsWith(QLatin1String("kestrova-cli: discover: using the interface "
+                                                  "10.77.0.2 ")) &&
+                     run.err.count(QLatin1Char('\n')) == 1,
+                 qPrintable(run.err));
 
         QFile stale(db);
         QVERIFY(stale.open(QIODevice::WriteOnly));

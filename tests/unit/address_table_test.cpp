@@ -66,3 +66,23 @@ TEST(AddressTableTest, LoopbackIsTheWhole127Network) {
 
 } // namespace
 } // namespace kestrova
+
+// The window's first start and kestrova-cli without --interface choose alike.
+TEST(AddressTableTest, FirstStartChoice) {
+    struct Case {
+        std::vector<std::string> addresses;
+        std::string stored;
+        std::size_t chosen;
+    };
+    const Case cases[] = {
+        {{"10.0.0.5", "127.0.0.1", "192.168.1.2"}, "192.168.1.2", 2}, // the stored one
+        {{"10.0.0.5", "127.0.0.1", "192.168.1.2"}, "0.0.0.0", 0},     // nothing stored
+        {{"127.0.0.1", "127.0.1.1", "172.16.0.9"}, "0.0.0.0", 2},     // lowest outside 127/8
+        {{"127.0.0.1", "172.16.0.9"}, "10.1.1.1", 1},                 // stored one gone
+        {{"127.0.0.1", "127.0.1.1"}, "0.0.0.0", 0},                   // loopback only
+        {{}, "0.0.0.0", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kestrova::firstStartChoice(c.addresses, c.stored), c.chosen) << c.stored;
+    }
+}

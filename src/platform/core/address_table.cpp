@@ -46,4 +46,15 @@ bool isLoopbackText(const std::string& text) {
     return text.starts_with("127.");
 }
 
+std::size_t firstStartChoice(const std::vector<std::string>& addresses, const std::string& stored) {
+    const auto found = std::find(addresses.begin(), addresses.end(), stored);
+    if (found != addresses.end()) {
+        return static_cast<std::size_t>(found - addresses.begin());
+    }
+    const auto outside =
+        std::find_if(addresses.begin(), addresses.end(),
+                     [](const std::string& text) { return !isLoopbackText(text); });
+    return outside != addresses.end() ? static_cast<std::size_t>(outside - addresses.begin()) : 0;
+}
+
 } // namespace kestrova

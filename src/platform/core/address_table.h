@@ -21,4 +21,10 @@ std::vector<std::string> addressTableTexts(const AddressTableBuffer& buffer);
 // Whether an address text is in 127.0.0.0/8, where no element can be reached.
 bool isLoopbackText(const std::string& text);
 
+// The interface the window starts on, and kestrova-cli uses when none is named: the stored
+// address when the host has it, else the lowest outside 127/8 (no element answers on loopback,
+// and a discovery there would empty the database for nothing), else the first. The index into
+// `addresses` (ascending, as the table gives them); 0 for an empty list.
+std::size_t firstStartChoice(const std::vector<std::string>& addresses, const std::string& stored);
+
 } // namespace kestrova
