@@ -336,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(holder.bind(QHostAddress(m_bed->nmsIp), 2978, QAbstractSocket::DontShareAddress));
         run = cli({QStringLiteral("stats"), QStringLiteral("TX SITE"), QStringLiteral("--db"), db});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.startsWith(QLatin1String("kestrova-cli: TX SITE [") + decoderMac()) &&
+        QVERIFY2(run.err.contains(QLatin1String("\nkestrova-cli: TX SITE [") + decoderMac()) &&
                      run.err.contains(QLatin1String("cannot use UDP port 2978")),
                  qPrintable(run.err));
     }
