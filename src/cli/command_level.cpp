@@ -157,11 +157,13 @@ int runLevel(const QStringList& arguments) {
         if (*format == Format::Table) {
             out << tableLine(QString::number(at, 'f', 2), dbfsText(reading.dbfs)) << Qt::endl;
         }
+        // CSV to one decimal, a number (never taken for a formula that starts with "-").
         const bool csv = *format == Format::Csv;
-        readings.append({{QStringLiteral("seconds"), std::round(at * 1000) / 1000},
-                         {QStringLiteral("dbfs"), !reading.dbfs ? QVariant::fromValue(nullptr)
-                                                  : csv         ? QVariant(dbfsText(reading.dbfs))
-                                                                : QVariant(*reading.dbfs + 0.0)}});
+        readings.append(
+            {{QStringLiteral("seconds"), std::round(at * 1000) / 1000},
+             {QStringLiteral("dbfs"), !reading.dbfs ? QVariant::fromValue(nullptr)
+                                      : csv ? QVariant(std::round(*reading.dbfs * 10) / 10 + 0.0)
+                                            : QVariant(*reading.dbfs + 0.0)}});
         if (readings.size() > kKeptReadings) {
             readings.removeFirst();
         }
