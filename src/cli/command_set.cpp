@@ -163,6 +163,8 @@ int runSet(const QStringList& arguments) {
     StoredRecord stored = store.record(element->section);
     const RecordReader read = recordReader(stored);
     StoredConfig config = readStoredConfig(stored, bufferMaximum);
+    const std::string ipBefore = config.view.ip;
+    const std::string maskBefore = config.view.mask;
     for (const auto& [key, value] : changes) {
         // The name's characters are judged before they become bytes (U+540D is no 0x0D).
         std::optional<std::string> refused;
@@ -179,9 +181,12 @@ int runSet(const QStringList& arguments) {
         }
     }
 
-    // The element's address and mask together, the one check that needs both.
+    // The element's address and mask together, the one check that needs both; an address and
+    // mask it already has are no move.
     const ConfigView& view = config.view;
-    if (const auto fault = elementAddressFault(view.ip, view.mask)) {
+    const bool moved = addressValue(view.ip) != addressValue(ipBefore) ||
+                       addressValue(view.mask) != addressValue(maskBefore);
+    if (const auto fault = moved ? elementAddressFault(view.ip, view.mask) : std::nullopt) {
         reportError(element->label(), fromEightBit(*fault));
         return BadUsage;
     }
@@ -197,7 +202,9 @@ int runSet(const QStringList& arguments) {
                          view.remote,
                          store.exists(),
                          config.elementType == "DECODER",
-                         view.silDetMode};
+                         view.silDetMode,
+                         ipBefore,
+                         maskBefore};
     if (const auto failure = saveCheckFailure(check)) {
         reportError(element->label(), fromEightBit(*failure) + QStringLiteral(" Cannot save."));
         return Failed;

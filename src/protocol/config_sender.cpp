@@ -34,6 +34,8 @@ QString ConfigSender::failedCheck() const {
     input.elementSelected = m_session.hasSelection();
     input.databaseExists = m_session.store().exists();
     input.decoder = m_session.role() == Role::Decoder;
+    input.storedIp = m_session.selectedValue("ip");
+    input.storedMask = m_session.selectedValue("mask");
     return fromEightBit(saveCheckFailure(input).value_or(std::string()));
 }
 

@@ -616,8 +616,11 @@ private Q_SLOTS:
         const Run run = cli({QStringLiteral("export"), QStringLiteral("--listen"), listen,
                              QStringLiteral("--db"), database()});
         QCOMPARE(run.status, status);
-        QVERIFY2(run.err.startsWith(QLatin1String("kestrova-cli: export: ")) &&
-                     run.err.contains(reason) && run.err.count(QLatin1Char('\n')) == 1,
+        // The note on which interface was taken may come first; the refusal is one line.
+        QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.removeIf([](const QString& line) { return line.contains(u"using the interface"); });
+        QVERIFY2(lines.size() == 1 && lines.first().startsWith(u"kestrova-cli: export: ") &&
+                     lines.first().contains(reason),
                  qPrintable(run.err));
     }
 

@@ -2,6 +2,7 @@
 
 #include "protocol/core/address_text.h"
 #include "protocol/core/element_fields.h"
+#include "protocol/core/sender_check.h"
 
 namespace kestrova {
 
@@ -26,7 +27,11 @@ std::optional<std::string> saveCheckFailure(const SaveCheckInput& input) {
             return "Please verify that all IP fields are correct!";
         }
     }
-    if (auto fault = elementAddressFault(input.ip, input.mask)) {
+    // With no stored address to compare (the record gone) the database check below refuses.
+    const bool moved = addressValue(input.storedIp) &&
+                       (addressValue(input.ip) != addressValue(input.storedIp) ||
+                        addressValue(input.mask) != addressValue(input.storedMask));
+    if (auto fault = moved ? elementAddressFault(input.ip, input.mask) : std::nullopt) {
         return fault;
     }
     if (!input.databaseExists) {
