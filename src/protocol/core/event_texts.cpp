@@ -1,6 +1,7 @@
 #include "protocol/core/event_texts.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace kestrova {
 
@@ -39,15 +40,20 @@ std::string changesText(const std::vector<FieldChange>& changes) {
     if (changes.empty()) {
         return "no setting changed";
     }
-    constexpr std::string_view kArrow = " \u2192 ";
+    // The name is quoted: it may hold blanks and commas.
     std::vector<std::string> parts;
     for (const FieldChange& change : changes) {
-        const std::string before = utf8OfEightBit(change.before);
-        const std::string after = utf8OfEightBit(change.after);
-        const bool text = change.key == "name";
-        parts.push_back(text ? change.key + " \"" + before + "\"" + std::string(kArrow) + "\"" +
-                                   after + "\""
-                             : change.key + " " + before + std::string(kArrow) + after);
+        const std::string_view quote = change.key == "name" ? "\"" : "";
+        std::string part = change.key;
+        part += ' ';
+        part += quote;
+        part += utf8OfEightBit(change.before);
+        part += quote;
+        part += " \u2192 ";
+        part += quote;
+        part += utf8OfEightBit(change.after);
+        part += quote;
+        parts.push_back(std::move(part));
     }
     return joined(parts);
 }
