@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/element_target.h"
+#include "cli/event_record.h"
 #include "cli/neighbour_adapter.h"
 #include "cli/udp_session.h"
 #include "protocol/core/stored_config.h"
@@ -11,6 +12,7 @@
 #include "protocol/core/config_command.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/core/element_fields.h"
+#include "protocol/core/event_texts.h"
 #include "protocol/core/feedback_record.h"
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/core/save_checks.h"
@@ -234,8 +236,11 @@ int runSet(const QStringList& arguments) {
         reportError(element->label(), reason);
         return Failed;
     }
+    logEvent(store, *element,
+             configSentText(readStoredConfig(stored, bufferMaximum).view, view, form));
     Reply reply = awaitReply(session, storedIp, startingRecord(stored));
     if (!reply.record) {
+        logEvent(store, *element, kConfigTimedOutEvent);
         QString text = QStringLiteral("Waiting for a response from Network Element has timed "
                                       "out! Cannot save.");
         if (!reply.lastCheckFailure.isEmpty()) {
@@ -273,6 +278,7 @@ int runSet(const QStringList& arguments) {
         return Failed;
     }
     const ReplyConfirmation& outcome = storedReply.confirmation;
+    logEvent(store, *element, configOutcomeText(outcome));
     for (const ReplyStep& step : outcome.steps) {
         if (!step.mismatch.empty()) {
             reportError(element->label(),

@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/element_target.h"
+#include "cli/event_record.h"
 #include "cli/output_format.h"
 #include "cli/udp_session.h"
 #include "protocol/core/statistics_readout.h"
@@ -9,7 +10,9 @@
 #include "element/core/stored_value.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/event_texts.h"
 #include "protocol/core/reading_numbers.h"
+#include "session/platform_store.h"
 #include "text/diagnostics_window_text.h"
 
 #include <QTextStream>
@@ -153,10 +156,12 @@ int runStats(const QStringList& arguments) {
         reportError(element->label(), reason);
         return Failed;
     }
-    if (parser.isSet(QStringLiteral("reset")) &&
-        !session.send(ip, DIAG_UDP_PORT, bytes(kResetStatsRequest), reason)) {
-        reportError(element->label(), reason);
-        return Failed;
+    if (parser.isSet(QStringLiteral("reset"))) {
+        if (!session.send(ip, DIAG_UDP_PORT, bytes(kResetStatsRequest), reason)) {
+            reportError(element->label(), reason);
+            return Failed;
+        }
+        logEvent(systemStore(databasePath(parser)), *element, kStatisticsResetEvent);
     }
     if (!session.send(ip, DIAG_UDP_PORT, bytes(kGetStatsRequest), reason)) {
         reportError(element->label(), reason);

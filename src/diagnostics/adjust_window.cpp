@@ -7,6 +7,7 @@
 #include "platform/program_exit.h"
 #include "platform/user_settings.h"
 #include "protocol/core/diag_protocol.h"
+#include "protocol/core/event_texts.h"
 #include "protocol/event_record.h"
 #include "text/diagnostics_window_text.h"
 
@@ -132,7 +133,7 @@ void AdjustWindow::resetCounters() {
         this, BoxIcon::Question, BoxButtons::YesNo, QStringLiteral("Reset counters"),
         QStringLiteral("You will reset all counters to zero.\rAre you sure?"));
     if (answer == BoxAnswer::Yes && m_link->send(bytes(kResetStatsRequest))) {
-        logEvent(m_context.platform, m_context.section, QStringLiteral("Statistics reset"));
+        logEvent(m_context.platform, m_context.section, eventText(kStatisticsResetEvent));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/opening_size.h"
 #include "platform/program_exit.h"
 #include "protocol/core/diag_protocol.h"
+#include "protocol/core/event_texts.h"
 #include "protocol/core/statistics_readout.h"
 #include "protocol/event_record.h"
 #include "text/diagnostics_window_text.h"
@@ -149,7 +150,7 @@ void StatisticsWindow::resetCounters() {
     if (answer == BoxAnswer::Yes &&
         m_link->send(QByteArray(kResetStatsRequest.data(), kResetStatsRequest.size()))) {
         m_history.countersReset();
-        logEvent(m_context.platform, m_context.section, QStringLiteral("Statistics reset"));
+        logEvent(m_context.platform, m_context.section, eventText(kStatisticsResetEvent));
     }
     if (automatic && m_chkStatsAuto->isChecked()) {
         m_autoRefresh->start();

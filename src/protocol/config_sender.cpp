@@ -5,6 +5,7 @@
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/event_texts.h"
 #include "protocol/core/save_checks.h"
 #include "protocol/element_form.h"
 #include "protocol/event_record.h"
@@ -88,8 +89,7 @@ void ConfigSender::stopWaiting() {
 
 void ConfigSender::timedOut() {
     m_timerRemoteSent->stop();
-    logEvent(m_platform, m_session.selectedSection(),
-             QStringLiteral("Configuration timed out: no reply within 3000 ms"));
+    logEvent(m_platform, m_session.selectedSection(), eventText(kConfigTimedOutEvent));
     m_notices.showMessage(
         BoxIcon::Critical,
         QStringLiteral("Waiting for a response from Network Element has timed out!\rCannot save."),

@@ -1,10 +1,10 @@
 #include "protocol/event_record.h"
 
-#include "element/core/mac_text.h"
-#include "platform/eight_bit_text.h"
 #include "platform/event_log.h"
 #include "platform/platform.h"
+#include "protocol/core/event_texts.h"
 #include "protocol/core/stored_config.h"
+#include "session/event_element.h"
 #include "session/platform_store.h"
 
 namespace kestrova {
@@ -13,11 +13,7 @@ void logEvent(const Platform& platform, const std::string& section, const QStrin
     if (!platform.eventLog) {
         return;
     }
-    const StoredRecord record = platformStore(platform).record(section);
-    logEvent(platform,
-             EventElement{fromEightBit(record.value("name")).trimmed(),
-                          fromEightBit(Decode_MAC(section)), fromEightBit(record.value("ip"))},
-             what);
+    logEvent(platform, storedEventElement(platformStore(platform), section), what);
 }
 
 void logEvent(const Platform& platform, const EventElement& element, const QString& what) {
@@ -32,42 +28,11 @@ void logEvent(const Platform& platform, const QString& what) {
     }
 }
 
-QString changesText(const std::vector<FieldChange>& changes) {
-    if (changes.empty()) {
-        return QStringLiteral("no setting changed");
-    }
-    QStringList parts;
-    for (const FieldChange& change : changes) {
-        const bool text = change.key == "name";
-        const QString before = fromEightBit(change.before);
-        const QString after = fromEightBit(change.after);
-        parts.append(text ? QStringLiteral("%1 \"%2\" \u2192 \"%3\"")
-                                .arg(QString::fromStdString(change.key), before, after)
-                          : QStringLiteral("%1 %2 \u2192 %3")
-                                .arg(QString::fromStdString(change.key), before, after));
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
 QString configSentText(const Platform& platform, const std::string& section, const ConfigView& sent,
                        ConfigForm form, int bufferMaximum) {
     const ConfigView stored =
         readStoredConfig(platformStore(platform).record(section), bufferMaximum).view;
-    return QStringLiteral("Configuration sent: ") + changesText(configChanges(stored, sent, form));
-}
-
-QString refusedFields(const ReplyConfirmation& outcome) {
-    QStringList fields;
-    for (const ReplyStep& step : outcome.steps) {
-        if (!step.mismatch.empty()) {
-            // The message names the setting between quotes.
-            fields.append(fromEightBit(step.mismatch).section(QLatin1Char('\''), 1, 1));
-        }
-    }
-    if (outcome.role == Role::Unknown) {
-        fields.append(QStringLiteral("role"));
-    }
-    return fields.join(QStringLiteral(", "));
+    return QString::fromStdString(kestrova::configSentText(stored, sent, form));
 }
 
 } // namespace kestrova

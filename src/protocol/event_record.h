@@ -1,12 +1,11 @@
 #pragma once
 
-#include "protocol/core/config_changes.h"
-#include "protocol/core/reply_confirmation.h"
+#include "protocol/core/config_command.h"
 
 #include <QString>
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace kestrova {
 
@@ -21,14 +20,14 @@ void logEvent(const Platform& platform, const std::string& section, const QStrin
 void logEvent(const Platform& platform, const EventElement& element, const QString& what);
 // One line about no particular element.
 void logEvent(const Platform& platform, const QString& what);
+// A text of the core's (UTF-8) as a line's `what`.
+inline QString eventText(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
-// "name "STUDIO" → "TX SITE", buf 10 → 12", or "no setting changed".
-QString changesText(const std::vector<FieldChange>& changes);
 // "Configuration sent: " and the settings of `sent` that differ from what section `section`
 // stores.
 QString configSentText(const Platform& platform, const std::string& section, const ConfigView& sent,
                        ConfigForm form, int bufferMaximum);
-// The settings a reply did not confirm, as its messages name them ("Element IP, role").
-QString refusedFields(const ReplyConfirmation& outcome);
 
 } // namespace kestrova

@@ -8,6 +8,7 @@
 #include "platform/notices.h"
 #include "protocol/config_sender.h"
 #include "protocol/core/discovery_entries.h"
+#include "protocol/core/event_texts.h"
 #include "protocol/core/name_text.h"
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/element_form.h"
@@ -200,9 +201,7 @@ void FeedbackProcessor::replyPart() {
     }
     m_form.showReported(r);
 
-    logEvent(m_platform, m_section,
-             m_mismatch ? QStringLiteral("Configuration refused: ") + refusedFields(outcome)
-                        : QStringLiteral("Configuration confirmed"));
+    logEvent(m_platform, m_section, eventText(configOutcomeText(outcome)));
     if (!m_mismatch) {
         Q_EMIT configurationConfirmed();
         m_notices.showMessage(

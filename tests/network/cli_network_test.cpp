@@ -6,6 +6,9 @@
 #include "test_bed.h"
 
 #include "editor/element_view.h"
+#include "eventlog/event_log_model.h"
+#include "platform/core/event_line.h"
+#include "platform/file_event_log.h"
 #include "protocol/config_sender.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
@@ -53,6 +56,8 @@ private:
     // The CLI's own user settings: no chosen interface, so the window's first-start choice
     // (10.77.0.2).
     QTemporaryDir m_config;
+    // Its event log's folder (XDG_STATE_HOME), away from the user's.
+    QTemporaryDir m_state;
 
     QString encoderMac() const { return m_bed->elementMacs.value(0); }
     QString decoderMac() const { return m_bed->elementMacs.value(1); }
@@ -62,6 +67,7 @@ private:
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state.path());
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(KESTROVA_CLI), arguments);
         process.closeWriteChannel();
@@ -72,6 +78,57 @@ private:
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString eventLogPath() const {
+        return m_state.filePath(QStringLiteral("Tarvolen/kestrova-nms/events.log"));
+    }
+
+    // The lines of the event log so far, each as it parses (a line that does not parse fails).
+    QList<EventLine> loggedEvents() const {
+        QList<EventLine> events;
+        QFile file(eventLogPath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return events;
+        }
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty()) {
+                continue;
+            }
+            const std::optional<EventLine> parsed = parseEventLine(line.toStdString());
+            if (!parsed) {
+                qWarning("not an event line: %s", line.constData());
+                return {};
+            }
+            events.append(*parsed);
+        }
+        return events;
+    }
+
+    static QString commandLineMark() {
+        return QString::fromUtf8(kCommandLineMark.data(),
+                                 static_cast<qsizetype>(kCommandLineMark.size()));
+    }
+
+    // "name | mac | address | what" of one logged event.
+    static QString eventText(const EventElement& element, const QString& what) {
+        return QStringList{element.name, element.mac, element.address, what}.join(
+            QStringLiteral(" | "));
+    }
+
+    // The events the command line logged from the `first`-th line on, without their mark (a
+    // line without it says so).
+    QStringList cliEvents(qsizetype first) const {
+        QStringList events;
+        for (const EventLine& line : loggedEvents().mid(first)) {
+            const QString what = QString::fromStdString(line.what);
+            events.append(
+                eventText({QString::fromStdString(line.name), QString::fromStdString(line.mac),
+                           QString::fromStdString(line.address)},
+                          what.startsWith(commandLineMark()) ? what.mid(commandLineMark().size())
+                                                             : QStringLiteral("UNMARKED ") + what));
+        }
+        return events;
     }
 
     // nms.ini as the window's discovery writes it; the window is gone afterwards (port 2976 free).
@@ -144,7 +201,7 @@ private:
 
     // The window's path: discovery, selection, the edits, "Save changes" and the reply.
     void saveInWindow(const QString& mac, const QStringList& changes, Section& stored,
-                      QString& command) {
+                      QString& command, QStringList& events) {
         auto test = std::make_unique<TestPlatform>();
         const std::unique_ptr<MainWindow> window = mainWindowOnBed(*test);
         QVERIFY(window);
@@ -168,6 +225,11 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(test->boxes().shown().size(), 2, 30000);
         QCOMPARE(test->boxes().texts().last(), kSuccess);
         stored = section(*test, mac);
+        for (const RecordingEventLog::Entry& entry : test->eventLog().entries()) {
+            if (entry.what.startsWith(QLatin1String("Configuration"))) {
+                events.append(eventText(entry.element, entry.what));
+            }
+        }
         const QString ip = m_bed->elementIps.value(m_bed->elementMacs.indexOf(mac));
         command = receivedBy(ip).value(QStringLiteral("last-config"));
         checkCleanEnd(std::move(test));
@@ -310,16 +372,55 @@ private Q_SLOTS:
         QCOMPARE(unasked.status, 2);
         QVERIFY(unasked.err.contains(QLatin1String("--yes")));
         const int resetsBefore = receivedBy(m_bed->decoderIp()).value("rststats").toInt();
+        const qsizetype logged = loggedEvents().size();
         const Run reset =
             cli({QStringLiteral("stats"), QStringLiteral("TX SITE"), QStringLiteral("--reset"),
                  QStringLiteral("--yes"), QStringLiteral("--db"), db, QStringLiteral("--format"),
                  QStringLiteral("json")});
         QCOMPARE(reset.status, 0);
         QCOMPARE(receivedBy(m_bed->decoderIp()).value("rststats").toInt(), resetsBefore + 1);
+        QCOMPARE(cliEvents(logged), QStringList{eventText({QStringLiteral("TX SITE"), decoderMac(),
+                                                           m_bed->decoderIp()},
+                                                          QStringLiteral("Statistics reset"))});
         const QJsonObject after =
             QJsonDocument::fromJson(reset.out.toUtf8()).array().at(0).toObject();
         QVERIFY(after.value(QStringLiteral("Rx_Audio_Frames_OK")).toInt() <
                 raw.value(QStringLiteral("Rx_Audio_Frames_OK")).toInt());
+    }
+
+    // The window's log and the command line share one file: the window, running, reads the
+    // command line's lines between its own, each under its element.
+    void windowReadsTheCommandLinesEvents() {
+        const auto test = discovered();
+        QVERIFY(test);
+        const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+        const auto restoreState = qScopeGuard([&] { qputenv("XDG_STATE_HOME", stateBefore); });
+        qputenv("XDG_STATE_HOME", m_state.path().toLocal8Bit());
+        FileEventLog window(defaultEventLogFolder());
+        QCOMPARE(window.location(), eventLogPath());
+        window.record({}, QStringLiteral("Discovery started: paging request broadcast"));
+        window.flush();
+        const Run reset =
+            cli({QStringLiteral("stats"), decoderMac(), QStringLiteral("--reset"),
+                 QStringLiteral("--yes"), QStringLiteral("--db"), test->databasePath()});
+        QCOMPARE(reset.status, 0);
+        window.record({}, QStringLiteral("Event log window opened"));
+
+        EventLogModel model;
+        model.setLines(window.history());
+        QVERIFY(model.rowCount() >= 3);
+        const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+            return model.index(row, column).data(role).toString();
+        };
+        // Newest first.
+        QCOMPARE(cell(0, EventLogModel::EventColumn), QStringLiteral("Event log window opened"));
+        QCOMPARE(cell(1, EventLogModel::EventColumn),
+                 commandLineMark() + QStringLiteral("Statistics reset"));
+        QCOMPARE(cell(1, EventLogModel::ElementColumn),
+                 QStringLiteral("TX SITE (%1, %2)").arg(decoderMac(), m_bed->decoderIp()));
+        QCOMPARE(cell(1, EventLogModel::TimeColumn, EventLogModel::ElementKeyRole), decoderMac());
+        QCOMPARE(cell(2, EventLogModel::EventColumn),
+                 QStringLiteral("Discovery started: paging request broadcast"));
     }
 
     void statsErrors() {
@@ -536,11 +637,21 @@ private Q_SLOTS:
         QVERIFY(test);
         const QString before = test->readDatabase();
         QCOMPARE(control(m_bed->decoderIp(), QStringLiteral("SET silent=1")), QStringLiteral("OK"));
+        const qsizetype logged = loggedEvents().size();
         const Run run =
             cli({QStringLiteral("set"), QStringLiteral("TX SITE"), QStringLiteral("buf=5"),
                  QStringLiteral("--yes"), QStringLiteral("--db"), test->databasePath()});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QLatin1String("timed out")), qPrintable(run.err));
+        const QString about =
+            eventText({QStringLiteral("TX SITE"), decoderMac(), m_bed->decoderIp()}, QString());
+        const QStringList events = cliEvents(logged);
+        QCOMPARE(events.size(), 2);
+        QVERIFY2(events.first().startsWith(about + QStringLiteral("Configuration sent: buf ")) &&
+                     events.first().endsWith(QStringLiteral(" \u2192 5")),
+                 qPrintable(events.first()));
+        QCOMPARE(events.last(),
+                 about + QStringLiteral("Configuration timed out: no reply within 3000 ms"));
         QCOMPARE(test->readDatabase(), before);
     }
 
@@ -565,7 +676,8 @@ private Q_SLOTS:
 
         Section byWindow;
         QString windowCommand;
-        saveInWindow(mac, changes, byWindow, windowCommand);
+        QStringList windowEvents;
+        saveInWindow(mac, changes, byWindow, windowCommand, windowEvents);
         if (QTest::currentTestFailed()) {
             restore(ip, original);
             return;
@@ -575,6 +687,7 @@ private Q_SLOTS:
         const auto test = discovered();
         QVERIFY(test);
         const Section discoveredOnly = section(*test, mac);
+        const qsizetype logged = loggedEvents().size();
         const Run run =
             cli(QStringList{QStringLiteral("set"), mac} + changes +
                 QStringList{QStringLiteral("--yes"), QStringLiteral("--db"), test->databasePath()});
@@ -583,6 +696,9 @@ private Q_SLOTS:
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QVERIFY(run.out.contains(kSuccess));
         QCOMPARE(cliCommand, windowCommand);
+        // The event log: the window's lines about the save, marked as the command line's.
+        QCOMPARE(windowEvents.size(), 2);
+        QCOMPARE(cliEvents(logged), windowEvents);
         QVERIFY(byWindow != discoveredOnly);
         Section byCli = section(*test, mac);
         if (element == 0) {

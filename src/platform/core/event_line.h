@@ -15,6 +15,10 @@ struct EventLine {
     bool operator==(const EventLine&) const = default;
 };
 
+// The start of the event of every line kestrova-cli writes, so the log tells the command line's
+// operations from the window's; the rest of such a line is as the window writes it.
+inline constexpr std::string_view kCommandLineMark = "kestrova-cli: ";
+
 // A field as it goes into a line: backslash, tab, every control character and the Unicode line
 // and paragraph separators are written as escapes, so no text can break or split a line.
 std::string escapeEventField(std::string_view text);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "protocol/core/config_changes.h"
+#include "protocol/core/reply_confirmation.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+// The event log's texts of the operations on an element, in UTF-8, for the window and
+// kestrova-cli alike.
+
+inline constexpr std::string_view kConfigConfirmedEvent = "Configuration confirmed";
+inline constexpr std::string_view kConfigTimedOutEvent =
+    "Configuration timed out: no reply within 3000 ms";
+inline constexpr std::string_view kStatisticsResetEvent = "Statistics reset";
+
+// "name "STUDIO" → "TX SITE", buf 10 → 12", or "no setting changed"; the values are 8-bit text.
+std::string changesText(const std::vector<FieldChange>& changes);
+// "Configuration sent: " and the settings of `sent` that differ from `stored`.
+std::string configSentText(const ConfigView& stored, const ConfigView& sent, ConfigForm form);
+// "Configuration confirmed", or "Configuration refused: " and the settings the reply did not
+// confirm, as its messages name them ("Element IP, role").
+std::string configOutcomeText(const ReplyConfirmation& outcome);
+
+} // namespace kestrova
