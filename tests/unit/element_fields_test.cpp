@@ -84,7 +84,7 @@ TEST(ElementName, PrintableLatin1Only) {
 TEST(SaveChecks, FieldRulesComeAfterTheTextChecks) {
     SaveCheckInput input{
         true,        0,           0,    0,     U"STUDIO", "10.77.0.11", "255.255.255.0",
-        "10.77.0.1", "239.1.1.1", true, false, 0,  "10.77.0.11", "255.255.255.0"};
+        "10.77.0.1", "239.1.1.1", true, false, 0,         "10.77.0.11", "255.255.255.0"};
     EXPECT_FALSE(saveCheckFailure(input));
     input.name = U"";
     EXPECT_EQ(saveCheckFailure(input), "Please verify that the name field is correct!");
@@ -100,9 +100,9 @@ TEST(SaveChecks, FieldRulesComeAfterTheTextChecks) {
 // The placement rules refuse a move: an element already at an address they would refuse (an
 // emulated element on loopback) still takes its other settings, and a move there is refused.
 TEST(SaveChecks, PlacementRulesJudgeAMoveOnly) {
-    SaveCheckInput input{
-        true,        0,           0,    0,     U"STUDIO", "127.0.0.2", "255.0.0.0",
-        "127.0.0.1", "239.1.1.1", true, false, 0,  "127.0.0.2", "255.0.0.0"};
+    SaveCheckInput input{true,        0,           0,           0,           U"STUDIO",
+                         "127.0.0.2", "255.0.0.0", "127.0.0.1", "239.1.1.1", true,
+                         false,       0,           "127.0.0.2", "255.0.0.0"};
     EXPECT_FALSE(saveCheckFailure(input));
     input.ip = "127.000.000.002"; // the same address written otherwise
     EXPECT_FALSE(saveCheckFailure(input));
