@@ -23,16 +23,22 @@ constexpr int kDefaultCount = 4;
 QList<PingTarget> pingTargets(const QCommandLineParser& parser, const QStringList& named,
                               bool& missing) {
     QList<PingTarget> targets;
+    const QString path = databasePath(parser);
+    // One read of the database for every target.
+    const QList<StoredElement> stored = loadElements(path);
     if (parser.isSet(QStringLiteral("all"))) {
-        for (const StoredElement& element : loadElements(databasePath(parser))) {
+        for (const StoredElement& element : stored) {
             targets.append({element.label(), element.value(QStringLiteral("ip"))});
         }
         return targets;
     }
     for (const QString& target : named) {
-        if (const std::optional<StoredElement> element = targetElement(parser, target, true)) {
+        QString reason;
+        if (const std::optional<StoredElement> element =
+                findElementIn(stored, path, target, true, reason)) {
             targets.append({element->label(), element->value(QStringLiteral("ip"))});
         } else {
+            reportError(target, reason);
             missing = true;
         }
     }
@@ -65,12 +71,12 @@ Row resultRow(const PingTarget& target, const PingResult& result) {
 }
 
 void printSummary(QTextStream& out, const PingTarget& target, const PingTally& tally) {
-    out << QStringLiteral("--- %1 ping statistics ---").arg(target.ip) << Qt::endl
+    out << QStringLiteral("--- %1 ping statistics ---").arg(target.ip) << '\n'
         << QStringLiteral("%1 packets transmitted, %2 received, %3% packet loss")
                .arg(tally.sent)
                .arg(tally.times.size())
                .arg(tally.lossPercent())
-        << Qt::endl;
+        << '\n';
     if (tally.times.isEmpty()) {
         return;
     }
@@ -82,7 +88,7 @@ void printSummary(QTextStream& out, const PingTarget& target, const PingTally& t
                .arg(*std::min_element(tally.times.begin(), tally.times.end()))
                .arg(static_cast<double>(sum) / static_cast<double>(tally.times.size()), 0, 'f', 1)
                .arg(*std::max_element(tally.times.begin(), tally.times.end()))
-        << Qt::endl;
+        << '\n';
 }
 
 } // namespace
@@ -141,7 +147,7 @@ int runPing(const QStringList& arguments) {
     if (text) {
         for (const PingTarget& target : targets) {
             out << QStringLiteral("PING %1 (%2): 5 data bytes").arg(target.label, target.ip)
-                << Qt::endl;
+                << '\n';
         }
     }
     QList<Row> rows;
@@ -150,26 +156,28 @@ int runPing(const QStringList& arguments) {
     run.run([&](const PingResult& result) {
         const PingTarget& target = targets[result.target];
         if (text) {
+            // Each outcome is written as it arrives: one write a line.
             out << resultLine(target, result) << Qt::endl;
         } else {
             rows << resultRow(target, result);
         }
     });
 
+    if (text) {
+        for (int index = 0; index < targets.size(); ++index) {
+            printSummary(out, targets[index], run.tallies()[index]);
+        }
+    } else {
+        out << formatRows(*format, rows);
+    }
+    out.flush();
     bool silent = missing;
     for (int index = 0; index < targets.size(); ++index) {
-        const PingTally& tally = run.tallies()[index];
-        if (text) {
-            printSummary(out, targets[index], tally);
-        }
-        if (tally.times.isEmpty()) {
+        if (run.tallies()[index].times.isEmpty()) {
             reportError(targets[index].label,
                         QStringLiteral("no echo reply from %1").arg(targets[index].ip));
             silent = true;
         }
-    }
-    if (!text) {
-        out << formatRows(*format, rows);
     }
     return silent ? Failed : Success;
 }
