@@ -66,7 +66,7 @@ int runExport(const QStringList& arguments) {
             "at once and answers within the scrape's timeout; an element that does not answer\n"
             "shows as down. An encoder's level report gives kestrova_audio_peak_dbfs and\n"
             "kestrova_audio_silent (1 below the silence threshold). The database is read anew\n"
-            "at each scrape. --reply-wait (default 0.4 s, at most 0.9 s so that a statistics\n"
+            "at each scrape. --reply-wait (default 0.25 s, at most 0.9 s so that a statistics\n"
             "window on this workstation still gets port 2978) is how long a scrape waits for\n"
             "the replies of elements that stay silent. ADDR may be empty (:9978) for every "
             "address, IPv4 and IPv6; an\n"
@@ -80,7 +80,7 @@ int runExport(const QStringList& arguments) {
                             QStringLiteral("TLS and basic authentication settings (YAML)"),
                             QStringLiteral("PATH")),
          QCommandLineOption(QStringLiteral("reply-wait"),
-                            QStringLiteral("seconds to wait for silent elements (default 0.4)"),
+                            QStringLiteral("seconds to wait for silent elements (default 0.25)"),
                             QStringLiteral("SECONDS"),
                             QString::number(kDefaultReplyWaitMs / 1000.0)),
          silenceThresholdOption(), databaseOption()},

@@ -21,7 +21,7 @@ constexpr int kStatisticsWaitMs = 900;
 // How long a scrape waits for the statistics and level replies of elements that stay silent, by
 // default: an element answers within milliseconds, and the elements that answer end the wait
 // before it. `kestrova-cli export --reply-wait` sets it, up to the cap above.
-constexpr int kDefaultReplyWaitMs = 400;
+constexpr int kDefaultReplyWaitMs = 250;
 // The window's ping waits 3 s for its echo.
 constexpr int kEchoWaitMs = 3000;
 // An encoder answers a level request at once; the window asks again 50 ms later and a scrape
