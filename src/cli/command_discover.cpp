@@ -87,6 +87,7 @@ int runDiscover(const QStringList& arguments) {
     // Answers in arrival order; only records that carry their sender's address are taken (no
     // element is selected here).
     QList<Datagram> answers;
+    DiscoveryNeighbours neighbours;
     const bool terminal = ::isatty(STDERR_FILENO);
     QTextStream progress(stderr);
     QObject::connect(&session, &UdpSession::arrived, &session, [&](const Datagram& d) {
@@ -97,7 +98,7 @@ int runDiscover(const QStringList& arguments) {
             return;
         }
         answers.append(d);
-        primeNeighbour(d.sender);
+        neighbours.answerArrived(d.sender);
         if (terminal) {
             progress << QStringLiteral("\rpaging: %1 answers").arg(answers.size()) << Qt::flush;
         }
@@ -115,7 +116,8 @@ int runDiscover(const QStringList& arguments) {
         progress << Qt::endl;
     }
 
-    // Each answer decoded and checked, its MAC found by one ARP resolution, then stored. As in
+    // Each answer decoded and checked, its MAC taken from the resolution started as it arrived,
+    // then stored. As in
     // the window, every answer is decoded into one record in arrival order (a short answer keeps
     // what an earlier one left), so both store the same bytes.
     QList<Row> rows;
@@ -130,7 +132,8 @@ int runDiscover(const QStringList& arguments) {
             failed = true;
             continue;
         }
-        const std::optional<QString> mac = discoveredMac(fromEightBit(record.UDP_Response_IP));
+        const std::optional<QString> mac =
+            neighbours.discoveredMac(fromEightBit(record.UDP_Response_IP));
         if (!mac) {
             reportError(answer.sender, QStringLiteral("An error occured while retrieving "
                                                       "'Element MAC': Feedback is corrupted."));

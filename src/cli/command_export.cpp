@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/neighbour_adapter.h"
+#include "cli/number_option.h"
 #include "cli/silence_options.h"
 
 #include "exporter/core/element_reading.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -53,7 +55,8 @@ int runExport(const QStringList& arguments) {
     const CommandUsage usage{
         QStringLiteral("export"),
         QStringLiteral("export --listen ADDR:PORT [--web.config.file PATH]\n"
-                       "       [--silence-threshold-dbfs DB] [--interface ADDR] [--db PATH]"),
+                       "       [--silence-threshold-dbfs DB] [--reply-wait SECONDS]\n"
+                       "       [--interface ADDR] [--db PATH]"),
         QStringLiteral(
             "Serves the elements of the database to Prometheus over HTTP until it is stopped:\n"
             "  /metrics                     every element, polled when the scrape comes\n"
@@ -65,7 +68,10 @@ int runExport(const QStringList& arguments) {
             "at once and answers within the scrape's timeout; an element that does not answer\n"
             "shows as down. An encoder's level report gives kestrova_audio_peak_dbfs and\n"
             "kestrova_audio_silent (1 below the silence threshold). The database is read anew\n"
-            "at each scrape. ADDR may be empty (:9978) for every address, IPv4 and IPv6; an\n"
+            "at each scrape. --reply-wait (default 0.25 s, at most 0.9 s so that a statistics\n"
+            "window on this workstation still gets port 2978) is how long a scrape waits for\n"
+            "the replies of elements that stay silent. ADDR may be empty (:9978) for every "
+            "address, IPv4 and IPv6; an\n"
             "IPv6 address goes in brackets ([::1]:9978). --web.config.file takes the\n"
             "Prometheus exporters' web configuration file (tls_server_config,\n"
             "basic_auth_users, http_server_config.headers), read again when it changes."),
@@ -75,6 +81,10 @@ int runExport(const QStringList& arguments) {
          QCommandLineOption(QStringLiteral("web.config.file"),
                             QStringLiteral("TLS and basic authentication settings (YAML)"),
                             QStringLiteral("PATH")),
+         QCommandLineOption(QStringLiteral("reply-wait"),
+                            QStringLiteral("seconds to wait for silent elements (default 0.25)"),
+                            QStringLiteral("SECONDS"),
+                            QString::number(kDefaultReplyWaitMs / 1000.0)),
          silenceThresholdOption(), interfaceOption(), databaseOption()},
         0,
         0};
@@ -100,6 +110,12 @@ int runExport(const QStringList& arguments) {
     }
     const std::optional<double> threshold = silenceThreshold(parser, usage.name);
     if (!threshold) {
+        return BadUsage;
+    }
+    const std::optional<double> replyWait =
+        numberOption(parser, usage.name, QStringLiteral("reply-wait"),
+                     positiveSeconds(kStatisticsWaitMs / 1000.0));
+    if (!replyWait) {
         return BadUsage;
     }
     const QString database = databasePath(parser);
@@ -128,6 +144,7 @@ int runExport(const QStringList& arguments) {
     };
     sources.localAddress = localAddress(parser, usage.name);
     sources.silenceThresholdDbfs = *threshold;
+    sources.replyWaitMs = std::max(1, static_cast<int>(*replyWait * 1000));
     sources.udp = std::make_shared<QtUdpEndpointFactory>();
     ScrapeService service(std::move(sources));
     ExporterHttpServer server(service, webConfig.get());

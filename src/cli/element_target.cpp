@@ -49,6 +49,13 @@ QList<StoredElement> loadElements(const QString& databasePath) {
 
 std::optional<StoredElement> findElement(const QString& databasePath, const QString& target,
                                          bool allowUnstoredAddress, QString& reason) {
+    return findElementIn(loadElements(databasePath), databasePath, target, allowUnstoredAddress,
+                         reason);
+}
+
+std::optional<StoredElement> findElementIn(const QList<StoredElement>& elements,
+                                           const QString& databasePath, const QString& target,
+                                           bool allowUnstoredAddress, QString& reason) {
     const std::string text = toEightBit(target);
     const bool isMac = target.size() == 17 &&
                        (target.count(QLatin1Char(':')) == 5 || target.count(QLatin1Char('-')) == 5);
@@ -56,7 +63,7 @@ std::optional<StoredElement> findElement(const QString& databasePath, const QStr
     const std::string wantedName = Pad_Name(toEightBit(target.trimmed()));
 
     QList<StoredElement> matches;
-    for (const StoredElement& element : loadElements(databasePath)) {
+    for (const StoredElement& element : elements) {
         bool match = false;
         if (isMac) {
             QString colons = target.toUpper();

@@ -32,6 +32,11 @@ QList<StoredElement> loadElements(const QString& databasePath);
 std::optional<StoredElement> findElement(const QString& databasePath, const QString& target,
                                          bool allowUnstoredAddress, QString& reason);
 
+// findElement among the elements of one read of the database, for many targets.
+std::optional<StoredElement> findElementIn(const QList<StoredElement>& elements,
+                                           const QString& databasePath, const QString& target,
+                                           bool allowUnstoredAddress, QString& reason);
+
 // findElement on the subcommand's database, with a failure reported on stderr.
 std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
                                            bool allowUnstoredAddress);

@@ -22,7 +22,7 @@ const char* const kUsage =
     "  stats TARGET [--reset [--yes]]         the element's traffic and PTP counters\n"
     "  set TARGET key=value... [--dry-run]    change an element's configuration\n"
     "  level TARGET [--seconds N]             an encoder's audio level in dBFS\n"
-    "  ping TARGET [-c COUNT]                 ICMP echo with round-trip times\n"
+    "  ping TARGET...|--all [-c N] [-W SEC]   ICMP echo to many at once, round-trip times\n"
     "  discover [--wait SECONDS] [--write-db] the elements that answer a paging request\n"
     "  export --listen ADDR:PORT [--db PATH]  Prometheus exporter of every element\n"
     "\n"

@@ -1,5 +1,6 @@
 #include "cli/neighbour_adapter.h"
 
+#include "platform/arp_resolutions.h"
 #include "platform/arp_resolver.h"
 #include "platform/core/ping_status.h"
 #include "platform/icmp_echo.h"
@@ -18,25 +19,29 @@ namespace {
 
 constexpr int kRetryMs = 1000;
 
-// One resolution as the window's MAC retrieval takes it: a 6-byte address whose first four
-// bytes are not all zero. A command-line tool has nothing else to do meanwhile, so it waits in a
-// loop of its own for the resolver's answer.
-std::optional<QString> resolveOnce(ArpResolver& resolver, quint32 destination,
-                                   int waitMs = kArpWaitMs) {
-    ArpAnswer answer;
-    answer.result = -1;
-    QEventLoop loop;
-    resolver.resolve(destination, waitMs, &loop, [&](const ArpAnswer& given) {
-        answer = given;
-        loop.quit();
-    });
-    loop.exec();
+// An answer as the window's MAC retrieval takes it: a 6-byte address whose first four bytes are
+// not all zero.
+std::optional<QString> macText(const ArpAnswer& answer) {
     const auto& hardware = answer.hardware;
     if (answer.result != 0 || answer.length != 6 ||
         (hardware[0] == 0 && hardware[1] == 0 && hardware[2] == 0 && hardware[3] == 0)) {
         return std::nullopt;
     }
     return QString::fromLatin1(FormatMacText(hardware.data(), answer.length, ":"));
+}
+
+// A command-line tool has nothing else to do meanwhile, so it waits in a loop of its own for
+// the resolver's answer.
+std::optional<QString> resolveOnce(ArpResolver& resolver, quint32 destination) {
+    ArpAnswer answer;
+    answer.result = -1;
+    QEventLoop loop;
+    resolver.resolve(destination, kArpWaitMs, &loop, [&](const ArpAnswer& given) {
+        answer = given;
+        loop.quit();
+    });
+    loop.exec();
+    return macText(answer);
 }
 
 } // namespace
@@ -70,19 +75,32 @@ std::optional<QString> neighbourMac(const QString& address, int timeoutMs) {
     }
 }
 
-void primeNeighbour(const QString& address) {
+DiscoveryNeighbours::DiscoveryNeighbours()
+    : m_resolver(createSystemArpResolver()),
+      m_resolutions(std::make_unique<ArpResolutions>(*m_resolver, kDiscoveryArpWaitMs)) {}
+
+DiscoveryNeighbours::~DiscoveryNeighbours() = default;
+
+void DiscoveryNeighbours::answerArrived(const QString& address) {
     if (const quint32 destination = networkOrder(address); destination != 0) {
-        createSystemArpResolver()->prime(destination);
+        m_resolutions->start(destination);
     }
 }
 
-std::optional<QString> discoveredMac(const QString& address) {
+std::optional<QString> DiscoveryNeighbours::discoveredMac(const QString& address) {
     const quint32 destination = networkOrder(address);
     if (destination == 0) {
         return std::nullopt;
     }
-    const std::unique_ptr<ArpResolver> resolver = createSystemArpResolver();
-    return resolveOnce(*resolver, destination, kDiscoveryArpWaitMs);
+    ArpAnswer answer;
+    answer.result = -1;
+    QEventLoop loop;
+    m_resolutions->take(destination, &loop, [&](const ArpAnswer& given) {
+        answer = given;
+        loop.quit();
+    });
+    loop.exec();
+    return macText(answer);
 }
 
 } // namespace kestrova::cli

@@ -3,9 +3,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
+
+namespace kestrova {
+class ArpResolutions;
+class ArpResolver;
+} // namespace kestrova
 
 namespace kestrova::cli {
 
@@ -15,11 +21,22 @@ namespace kestrova::cli {
 // The MAC text ("02:4B:56:00:00:0B") of a neighbour on the local segment, tried about once a
 // second until it is known or the time is over; nullopt when it never is.
 std::optional<QString> neighbourMac(const QString& address, int timeoutMs);
-// Discovery's one resolution of an answer's sender: the kernel may first check a stale entry
-// again, which takes it several seconds. `primeNeighbour` starts that check as the answer
-// arrives, so the resolutions of many answers overlap.
-void primeNeighbour(const QString& address);
-std::optional<QString> discoveredMac(const QString& address);
+// Discovery's resolutions of the answers' senders, the window's operation: each starts as its
+// answer arrives (`answerArrived`), all at once, and `discoveredMac` waits for the one of an
+// answer whose record is stored. An element that answers again is resolved again.
+class DiscoveryNeighbours {
+public:
+    DiscoveryNeighbours();
+    ~DiscoveryNeighbours();
+    DiscoveryNeighbours(const DiscoveryNeighbours&) = delete;
+    DiscoveryNeighbours& operator=(const DiscoveryNeighbours&) = delete;
+    void answerArrived(const QString& address);
+    std::optional<QString> discoveredMac(const QString& address);
+
+private:
+    std::unique_ptr<ArpResolver> m_resolver;
+    std::unique_ptr<ArpResolutions> m_resolutions;
+};
 
 // One ICMP echo ("hello", as the window's ping sends it) and its outcome: status 0 for a reply
 // with its round-trip time, otherwise the status of the window's table (-1: nothing sent, for

@@ -194,7 +194,15 @@ void ElementScrape::endStatistics() {
     finishWhenComplete();
 }
 
+void ElementScrape::noteRepliesWaited() {
+    if (!m_repliesWaited && !m_statisticsWait.isActive() && !m_levelWait.isActive()) {
+        m_repliesWaited = true;
+        m_repliesWaitedSeconds = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
+    }
+}
+
 void ElementScrape::finishWhenComplete() {
+    noteRepliesWaited();
     if (!m_statisticsWait.isActive() && m_awaited.empty() && !m_levelWait.isActive() &&
         m_levelAwaited.empty() && m_echoesOut == 0) {
         finish();
@@ -213,11 +221,12 @@ void ElementScrape::finish() {
         endLevels();
     }
     m_deadline.stop();
+    noteRepliesWaited();
     const double seconds = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
     std::vector<prometheus::MetricFamily> families =
         elementFamilies(m_readings, m_port, m_service.sources().silenceThresholdDbfs);
     for (prometheus::MetricFamily& family :
-         exporterFamilies(seconds, m_service.errorCounts(), m_port)) {
+         exporterFamilies(seconds, m_service.errorCounts(), m_port, m_repliesWaitedSeconds)) {
         families.push_back(std::move(family));
     }
     std::ostringstream text;

@@ -38,6 +38,8 @@ private:
     void onLevelReport(const QByteArray& datagram, const QString& senderAddress);
     void endLevels();
     void finishWhenComplete();
+    // The replies' waits are both over: how long they took is noted once.
+    void noteRepliesWaited();
     void finish();
 
     ScrapeService& m_service;
@@ -45,6 +47,8 @@ private:
     ScrapeBudget m_budget;
     ScrapeService::Done m_done;
     QElapsedTimer m_clock;
+    double m_repliesWaitedSeconds = 0;
+    bool m_repliesWaited = false;
     QTimer m_statisticsWait;
     QTimer m_levelWait;
     QTimer m_deadline;

@@ -200,11 +200,6 @@ void ExporterHttpServer::scrape(HttpConnection& connection, const HttpRequest& r
             return;
         }
     }
-    if (m_account.scrapesInFlight() >= kMaxScrapes) {
-        m_service.countError("busy");
-        connection.answerText(503, "too many scrapes at once; try again later");
-        return;
-    }
     const ScrapeBudget budget = scrapeBudget(request.field("x-prometheus-scrape-timeout-seconds"));
     const std::string handler = endpoint == HttpEndpoint::Metrics ? "/metrics" : "/probe";
     m_account.scrapeStarted();

@@ -20,14 +20,14 @@ class WebConfigSource;
 
 // The exporter's HTTP server, on the event loop: /metrics, /probe?target=, /sd, /-/healthy and
 // /-/ready (the last two outside authentication), over TLS and behind basic authentication when
-// a web configuration file says so. At most kMaxScrapes scrapes are answered at once (more get
-// 503); connections that wait on their clients (handshake, request head, keep-alive, the
-// answer going out) are bounded apart from them: at kMaxWaitingConnections the oldest of those
-// is closed to make room, so slow or idle clients never keep a scrape out.
+// a web configuration file says so. Scrapes are bounded where they cost, by the rounds of
+// polling (ScrapeService), not by their number; connections that wait on their clients
+// (handshake, request head, keep-alive, the answer going out) are bounded apart from them: at
+// kMaxWaitingConnections the oldest of those is closed to make room, so slow or idle clients
+// never keep a scrape out.
 class ExporterHttpServer : public QObject, private HttpConnectionOwner {
     Q_OBJECT
 public:
-    static constexpr int kMaxScrapes = 3;
     static constexpr int kMaxWaitingConnections = 512;
     // A probe's target is a MAC address or an IPv4 address: far shorter than this.
     static constexpr std::size_t kMaxProbeTarget = 64;

@@ -13,6 +13,7 @@
 namespace kestrova {
 
 ScrapeService::ScrapeService(ExporterSources sources) : m_sources(std::move(sources)) {
+    m_clock.start();
     for (const std::string& reason : kScrapeErrorReasons) {
         m_errors[reason] = 0;
     }
@@ -34,7 +35,38 @@ void ScrapeService::scrape(const ScrapeBudget& budget, const std::optional<std::
         // One element: the first that matches, as a stored address may be held twice.
         elements.resize(1);
     }
-    auto* scrape = new ElementScrape(*this, std::move(elements), budget, std::move(done));
+    const std::string polled = target ? elements.front().mac : std::string();
+    const qint64 now = m_clock.elapsed();
+    const auto [first, last] = m_rounds.equal_range(polled);
+    for (auto it = first; it != last; ++it) {
+        if (it->second->endsAtMs <= now + budget.totalMs) {
+            it->second->waiting.push_back(std::move(done));
+            return;
+        }
+    }
+    if (m_rounds.size() >= kMaxRounds) {
+        countError("busy");
+        done({503, "text/plain; charset=utf-8", "too many scrapes at once; try again later\n"});
+        return;
+    }
+    auto round = std::make_shared<Round>();
+    round->endsAtMs = now + budget.totalMs;
+    round->waiting.push_back(std::move(done));
+    m_rounds.emplace(polled, round);
+    auto* scrape =
+        new ElementScrape(*this, std::move(elements), withReplyWait(budget, m_sources.replyWaitMs),
+                          [this, polled, round](const HttpAnswer& answer) {
+                              const auto [from, to] = m_rounds.equal_range(polled);
+                              for (auto it = from; it != to; ++it) {
+                                  if (it->second == round) {
+                                      m_rounds.erase(it);
+                                      break;
+                                  }
+                              }
+                              for (const Done& waiting : round->waiting) {
+                                  waiting(answer);
+                              }
+                          });
     scrape->start();
 }
 

@@ -5,6 +5,7 @@
 #include "protocol/core/silence_detector.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -35,6 +36,8 @@ struct ExporterSources {
     QString localAddress;
     // An encoder's level report below this peak is silence (kestrova_audio_silent).
     double silenceThresholdDbfs = SilenceRule::kDefaultThresholdDbfs;
+    // How long a scrape waits for the replies of silent elements (capped: scrape_budget.h).
+    int replyWaitMs = kDefaultReplyWaitMs;
     std::shared_ptr<UdpEndpointFactory> udp;
 };
 
@@ -47,7 +50,10 @@ struct HttpAnswer {
 
 // The exporter's work on the event loop: scrapes (every element, or the one a probe names),
 // service discovery, and the error counts. Scrapes that run at once share port 2978, bound
-// while at least one of them waits for statistics replies.
+// while at least one of them waits for statistics replies. What is bounded is the polling, not
+// the requests: a scrape of the same elements (all of them, or the one a probe names) as a round
+// under way that ends within the scrape's own deadline is answered by that round, so any number
+// of scrapes at once cost at most one round per element and one of them all.
 class ScrapeService : public QObject {
     Q_OBJECT
 public:
@@ -74,11 +80,24 @@ public:
 
     const ExporterSources& sources() const { return m_sources; }
 
+    // Rounds under way at most; a scrape beyond is refused (503, counted as busy). More than the
+    // elements the database can hold, and /metrics.
+    static constexpr std::size_t kMaxRounds = 64;
+
 Q_SIGNALS:
     void statisticsReply(const QByteArray& datagram, const QString& senderAddress);
 
 private:
+    // One round of polling and the scrapes it answers.
+    struct Round {
+        qint64 endsAtMs = 0; // on m_clock
+        std::vector<Done> waiting;
+    };
+
     ExporterSources m_sources;
+    QElapsedTimer m_clock;
+    // Rounds under way by the elements they poll ("" for every element, else the probe's MAC).
+    std::multimap<std::string, std::shared_ptr<Round>> m_rounds;
     std::unique_ptr<UdpEndpoint> m_endpoint;
     int m_portHolders = 0;
     bool m_databaseRead = false;

@@ -1,5 +1,7 @@
 #include "platform/arp_resolver.h"
 
+#include "platform/arp_probe.h"
+
 #include "platform/core/neighbour_state.h"
 #include "platform/core/neighbour_table.h"
 
@@ -99,9 +101,8 @@ std::optional<Hardware> lookUp(std::uint32_t addressHostOrder, bool& readFailed)
         addressHostOrder);
 }
 
-// Any datagram to the address makes the kernel ask for its hardware address (or, for a stale
-// entry, check it again).
-void provokeResolution(quint32 destinationNetworkOrder) {
+// A one-byte datagram to the discard port: the kernel needs the neighbour to send it.
+void sendDiscardDatagram(quint32 destinationNetworkOrder) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return;
@@ -114,6 +115,14 @@ void provokeResolution(quint32 destinationNetworkOrder) {
     ::sendto(fd, &nothing, 1, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&destination),
              sizeof(destination));
     ::close(fd);
+}
+
+// Any datagram to the address makes the kernel ask for its hardware address (or, for a stale
+// entry, check it again after its delay of 5 s); our own ARP request, where we may send one,
+// has the answer in the table within a round trip.
+void provokeResolution(quint32 destinationNetworkOrder) {
+    sendDiscardDatagram(destinationNetworkOrder);
+    sendArpProbe(destinationNetworkOrder);
 }
 
 // One resolution: looks at the table every few milliseconds until the entry is current or the

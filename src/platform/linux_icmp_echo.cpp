@@ -1,6 +1,7 @@
 #include "platform/icmp_echo.h"
 
 #include "platform/core/icmp_status.h"
+#include "platform/local_route.h"
 
 #include <QObject>
 #include <QProcess>
@@ -89,25 +90,6 @@ public:
 private:
     int m_fd;
 };
-
-// The address a packet to the destination leaves from (host order), 0 when there is no route.
-// A connected UDP socket tells it without sending anything.
-std::uint32_t localSourceFor(quint32 destinationNetworkOrder) {
-    const Descriptor probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    sockaddr_in destination{};
-    destination.sin_family = AF_INET;
-    destination.sin_port = htons(9);
-    destination.sin_addr.s_addr = destinationNetworkOrder;
-    sockaddr_in source{};
-    socklen_t sourceLength = sizeof(source);
-    if (probe.get() < 0 ||
-        ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&destination),
-                  sizeof(destination)) != 0 ||
-        ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&source), &sourceLength) != 0) {
-        return 0;
-    }
-    return ntohl(source.sin_addr.s_addr);
-}
 
 // The ICMP error the kernel queued for a datagram socket (IP_RECVERR), if it is ours.
 std::optional<qint32> queuedError(int fd, std::uint16_t sequence, std::uint32_t localSource) {

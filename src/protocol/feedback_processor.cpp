@@ -2,6 +2,7 @@
 
 #include "element/core/element_role.h"
 #include "element/core/mac_text.h"
+#include "platform/arp_resolutions.h"
 #include "platform/arp_resolver.h"
 #include "platform/eight_bit_text.h"
 #include "platform/event_log.h"
@@ -13,6 +14,7 @@
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/element_form.h"
 #include "protocol/event_record.h"
+#include "protocol/icmp_echo_once.h"
 #include "protocol/nms_endpoint.h"
 #include "protocol/remote_mac.h"
 #include "protocol/waiting_window.h"
@@ -42,7 +44,8 @@ FeedbackProcessor::FeedbackProcessor(const Platform& platform, Session& session,
                                      const Notices& notices, NmsEndpoint& endpoint,
                                      ConfigSender& sender, ElementForm& form, QObject* parent)
     : QObject(parent), m_platform(platform), m_session(session), m_notices(notices),
-      m_sender(sender), m_form(form) {
+      m_sender(sender), m_form(form),
+      m_resolutions(new ArpResolutions(*platform.arp, kDiscoveryArpWaitMs, this)) {
     connect(&endpoint, &NmsEndpoint::feedbackArrived, this,
             [this](const QByteArray& datagram, const QString&) { Process_Feedback(datagram); });
 }
@@ -56,12 +59,13 @@ void FeedbackProcessor::Process_Feedback(const QByteArray& datagram) {
         return;
     }
     m_pending.push_back({datagram, m_session.AutoDiscoverAwaiting()});
-    // Answers to the paging request wait for their ARP answers one after the other: the kernel
-    // checks every sender's entry meanwhile, not only the one being resolved.
+    // The MAC address of every answer to the paging request is resolved from the moment it
+    // arrives, all at once: a record waiting its turn finds its resolution done, and an entry the
+    // element's own ARP request left is read while it is fresh.
     if (m_session.AutoDiscoverAwaiting() && datagram.size() >= 4) {
         const auto* ip = reinterpret_cast<const std::uint8_t*>(datagram.constData());
-        m_platform.arp->prime(qToBigEndian((quint32{ip[0]} << 24) | (quint32{ip[1]} << 16) |
-                                           (quint32{ip[2]} << 8) | quint32{ip[3]}));
+        m_resolutions->start(qToBigEndian((quint32{ip[0]} << 24) | (quint32{ip[1]} << 16) |
+                                          (quint32{ip[2]} << 8) | quint32{ip[3]}));
     }
     if (advance(FeedbackRunEvent::RecordArrived) == FeedbackRunEffect::LeaveQueued) {
         // A valid reply that waits its turn behind a box arrived in time all the same: the
@@ -108,15 +112,18 @@ bool FeedbackProcessor::startOne(const Pending& pending) {
     m_sender.stopWaiting();
     const QString address = fromEightBit(m_feedback.UDP_Response_IP);
     if (pending.discovery) {
-        // One ARP request, answered on the event loop; the queue waits for it.
-        ResolveRemoteMac(*m_platform.arp, address, QStringLiteral(":"), kDiscoveryArpWaitMs, this,
-                         [this](const std::optional<QString>& mac) {
-                             if (advance(FeedbackRunEvent::MacAnswered) ==
-                                 FeedbackRunEffect::FinishAndRun) {
-                                 finishOne(true, mac);
-                                 runQueue();
-                             }
-                         });
+        // The resolution started as the answer arrived; the queue waits for it.
+        const quint32 destination = parseDottedAddress(address);
+        if (destination == 0) {
+            finishOne(true, std::nullopt);
+            return false;
+        }
+        m_resolutions->take(destination, this, [this](const ArpAnswer& answer) {
+            if (advance(FeedbackRunEvent::MacAnswered) == FeedbackRunEffect::FinishAndRun) {
+                finishOne(true, macOfAnswer(answer, QStringLiteral(":")));
+                runQueue();
+            }
+        });
         return true;
     }
     WaitingWindow waiting(m_platform, m_notices, address, kMacWaitTicks);

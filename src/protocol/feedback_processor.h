@@ -13,6 +13,7 @@
 
 namespace kestrova {
 
+class ArpResolutions;
 class ConfigSender;
 class ElementForm;
 class NmsEndpoint;
@@ -68,6 +69,7 @@ private:
     const Notices& m_notices;
     ConfigSender& m_sender;
     ElementForm& m_form;
+    ArpResolutions* m_resolutions = nullptr; // discovery's, one per answer as it arrives
     FeedbackRecord m_feedback; // the decoded UDP_Response_... fields of the running record
     QString m_responseMac;
     std::deque<Pending> m_pending;

@@ -8,6 +8,21 @@
 
 namespace kestrova {
 
+std::optional<QString> macOfAnswer(const ArpAnswer& answer, const QString& delimiter) {
+    const auto& hardware = answer.hardware;
+    const bool leadingZero =
+        hardware[0] == 0 && hardware[1] == 0 && hardware[2] == 0 && hardware[3] == 0;
+    if (answer.result != 0 || leadingZero || answer.length == 0) {
+        return std::nullopt;
+    }
+    // A length the 6-byte buffer cannot hold is not an address either: "".
+    const std::string text =
+        answer.length <= hardware.size()
+            ? FormatMacText(hardware.data(), answer.length, delimiter.toStdString())
+            : std::string();
+    return QString::fromLatin1(text);
+}
+
 void ResolveRemoteMac(ArpResolver& arp, const QString& address, const QString& delimiter,
                       int waitMs, QObject* context, MacDone done) {
     const quint32 destination = parseDottedAddress(address);
@@ -17,19 +32,7 @@ void ResolveRemoteMac(ArpResolver& arp, const QString& address, const QString& d
     }
     arp.resolve(destination, waitMs, context,
                 [delimiter, done = std::move(done)](const ArpAnswer& answer) {
-                    const auto& hardware = answer.hardware;
-                    const bool leadingZero = hardware[0] == 0 && hardware[1] == 0 &&
-                                             hardware[2] == 0 && hardware[3] == 0;
-                    if (answer.result != 0 || leadingZero || answer.length == 0) {
-                        done(std::nullopt);
-                        return;
-                    }
-                    // A length the 6-byte buffer cannot hold is not an address either: "".
-                    const std::string text =
-                        answer.length <= hardware.size()
-                            ? FormatMacText(hardware.data(), answer.length, delimiter.toStdString())
-                            : std::string();
-                    done(QString::fromLatin1(text));
+                    done(macOfAnswer(answer, delimiter));
                 });
 }
 

@@ -10,6 +10,7 @@ class QObject;
 namespace kestrova {
 
 class ArpResolver;
+struct ArpAnswer;
 
 using MacDone = std::function<void(const std::optional<QString>&)>;
 
@@ -17,6 +18,9 @@ using MacDone = std::function<void(const std::optional<QString>&)>;
 // MAC text (pairs joined by the delimiter), or nullopt on failure; a hardware address that is
 // not 6 bytes long succeeds with an empty text. "0.0.0.0" fails without asking anyone. `done`
 // runs from the event loop, unless `context` is gone by then.
+// The MAC text of one resolution's answer, as ResolveRemoteMac gives it.
+std::optional<QString> macOfAnswer(const ArpAnswer& answer, const QString& delimiter);
+
 void ResolveRemoteMac(ArpResolver& arp, const QString& address, const QString& delimiter,
                       int waitMs, QObject* context, MacDone done);
 

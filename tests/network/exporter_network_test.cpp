@@ -1,7 +1,7 @@
 // "kestrova-cli export" against the emulated elements of the test network: scrapes of every
 // element and of one, service discovery, the faults (absent or muted element, port 2978 held,
-// bad --listen, too many scrapes at once), and a real Prometheus server scraping the exporter,
-// with the test's own configuration and with the shipped monitoring files.
+// bad --listen, scrapes at once sharing their rounds), and a real Prometheus server scraping the
+// exporter, with the test's own configuration and with the shipped monitoring files.
 
 #include "test_bed.h"
 
@@ -557,16 +557,29 @@ private Q_SLOTS:
         QCOMPARE(empty.body.trimmed(), QByteArray("[]"));
     }
 
-    void extraScrapesAtOnceAreRefused() {
-        // The muted decoder keeps every scrape waiting for its statistics reply.
-        control(m_bed->decoderIp(), QStringLiteral("SET silent=1"));
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    // Scrapes at once are all answered, and those that poll the same elements share one round:
+    // each element is asked for its statistics once, however many scrapes asked for it.
+    void scrapesAtOnceShareOneRoundPerElement() {
+        // Muted elements keep every round waiting for their statistics replies until the
+        // last scrape has come.
+        for (const QString& ip : m_bed->elementIps) {
+            control(ip, QStringLiteral("SET silent=1"));
+            control(ip, QStringLiteral("RESET received"));
+        }
+        QStringList paths;
         for (int i = 0; i < 5; ++i) {
+            paths << QStringLiteral("/metrics");
+            for (const QString& mac : m_bed->elementMacs) {
+                paths << QStringLiteral("/probe?target=") + mac;
+            }
+        }
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (const QString& path : paths) {
             auto socket = std::make_unique<QTcpSocket>();
             socket->connectToHost(QHostAddress::LocalHost, kExporterPort);
             QVERIFY(socket->waitForConnected(2000));
-            socket->write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n" + timeoutHeader(3) +
-                          "Connection: close\r\n\r\n");
+            socket->write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                          timeoutHeader(3) + "Connection: close\r\n\r\n");
             socket->flush();
             sockets.push_back(std::move(socket));
         }
@@ -580,11 +593,15 @@ private Q_SLOTS:
             raw += socket->readAll();
             statuses[raw.split(' ').value(1).toInt()] += 1;
         }
-        QCOMPARE(statuses.value(200), 3);
-        QCOMPARE(statuses.value(503), 2);
-        control(m_bed->decoderIp(), QStringLiteral("SET silent=0"));
+        QCOMPARE(statuses.value(200), static_cast<int>(paths.size()));
+        // One round of every element and one round of each element alone.
+        for (const QString& ip : m_bed->elementIps) {
+            const QString received = control(ip, QStringLiteral("GET received"));
+            QVERIFY2(received.contains(QLatin1String("getstats=2\n")), qPrintable(received));
+            control(ip, QStringLiteral("SET silent=0"));
+        }
         const HttpReply reply = httpGet(kExporterPort, QStringLiteral("/metrics"));
-        QCOMPARE(sample(reply.body, scrapeErrors("busy")), 2.0);
+        QCOMPARE(sample(reply.body, scrapeErrors("busy")), 0.0);
     }
 
     void badListenIsAUsageError_data() {

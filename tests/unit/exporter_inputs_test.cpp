@@ -39,6 +39,30 @@ TEST(ScrapeBudgetTest, PortIsHeldForLessThanTheWindowsSecondOfRetries) {
     EXPECT_LT(scrapeBudget(std::string_view("60")).statisticsMs, 1000);
 }
 
+// The exporter's wait for silent elements: within the cap whatever is asked, and never past the
+// scrape's own deadline; the echo's wait is not a reply wait.
+TEST(ScrapeBudgetTest, ReplyWaitStaysWithinTheCapAndTheDeadline) {
+    const struct {
+        std::optional<std::string_view> header;
+        int replyWaitMs;
+        int expectedMs;
+    } cases[] = {
+        {std::nullopt, kDefaultReplyWaitMs, kDefaultReplyWaitMs},
+        {std::nullopt, 100, 100},
+        {std::nullopt, 5000, kStatisticsWaitMs}, // the windows' port retry caps it
+        {std::nullopt, 0, 1},
+        {"0.2", 400, 150}, // the scrape's deadline comes first
+    };
+    for (const auto& c : cases) {
+        const ScrapeBudget plain = scrapeBudget(c.header);
+        const ScrapeBudget budget = withReplyWait(plain, c.replyWaitMs);
+        EXPECT_EQ(budget.statisticsMs, c.expectedMs) << c.replyWaitMs;
+        EXPECT_EQ(budget.levelMs, c.expectedMs) << c.replyWaitMs;
+        EXPECT_EQ(budget.echoMs, plain.echoMs);
+        EXPECT_EQ(budget.totalMs, plain.totalMs);
+    }
+}
+
 TEST(ListenAddressTest, AcceptsWhatTheServerCanListenOn) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"127.0.0.1:9978", "127.0.0.1"},

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -103,6 +106,7 @@ private Q_SLOTS:
     void faultyAnswerDoesNotStopTheOthers();
     void answersQueuedBehindABoxOpenPastTheWaitAreListed();
     void progressShowsTheWaitAndTheElementsStored();
+    void answersAreCountedWheneverTheyArriveInTheWait();
 };
 
 void DiscoveryTest::encoderAndDecoderAreListed() {
@@ -416,6 +420,51 @@ void DiscoveryTest::progressShowsTheWaitAndTheElementsStored() {
     QVERIFY(bar.first() < 500);
     QVERIFY(bar.last() >= 2500);
     QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 2);
+}
+
+// Every answer's MAC address takes its resolution 1 s, as a stale neighbour entry makes the
+// kernel check it first: answers that arrive together are resolved together, so the count does
+// not wait for one resolution after the other (three answers at the start counted at once, not
+// one a second), and the last answer, stored after the wait, is counted before the window closes.
+void DiscoveryTest::answersAreCountedWheneverTheyArriveInTheWait() {
+    MainWindowFixture nms(kLoopbackEndpoint);
+    QVERIFY(nms.bound());
+    struct Answering {
+        QString ip;
+        int delayMs;
+    };
+    const QList<Answering> answering{{QStringLiteral("127.0.0.2"), 0},
+                                     {QStringLiteral("127.0.0.3"), 0},
+                                     {QStringLiteral("127.0.0.4"), 0},
+                                     {QStringLiteral("127.0.0.5"), 1500},
+                                     {QStringLiteral("127.0.0.6"), 2800}};
+    std::vector<std::unique_ptr<TestElement>> elements;
+    for (qsizetype i = 0; i < answering.size(); ++i) {
+        ElementState state = encoder();
+        state.ip = answering[i].ip;
+        state.serial = 1001 + static_cast<qint32>(i);
+        elements.push_back(std::make_unique<TestElement>(answering[i].ip, state));
+        QVERIFY(elements.back()->bound());
+        elements.back()->replyDelayMs = answering[i].delayMs;
+        nms.udp.broadcastTargets << answering[i].ip;
+        nms.arp.add(answering[i].ip, QStringLiteral("00:1A:2B:3C:4D:1%1").arg(i));
+    }
+    nms.arp.delayMs = 1000;
+
+    QString afterStart;
+    QString atClose;
+    whenModalOpens(QStringLiteral("frmPaging"), [&](QWidget* window) {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("lblPagingFound"));
+        QVERIFY(label);
+        QTimer::singleShot(1700, window, [&, label] { afterStart = label->text(); });
+        QObject::connect(qobject_cast<QDialog*>(window), &QDialog::finished, window,
+                         [&, label] { atClose = label->text(); });
+    });
+    nms.w().Auto_Discover();
+
+    QCOMPARE(afterStart, QStringLiteral("Elements answered: 3"));
+    QCOMPARE(atClose, QStringLiteral("Elements answered: 5"));
+    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 5);
 }
 
 QTEST_MAIN(DiscoveryTest)

@@ -154,7 +154,7 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
 
 std::vector<MetricFamily> exporterFamilies(double scrapeSeconds,
                                            const std::map<std::string, double>& errorCounts,
-                                           StatisticsPort port) {
+                                           StatisticsPort port, double replyWaitSeconds) {
     MetricFamily duration = family("kestrova_scrape_duration_seconds",
                                    "Time this scrape took to poll the elements", MetricType::Gauge);
     add(duration, {}, scrapeSeconds);
@@ -175,7 +175,14 @@ std::vector<MetricFamily> exporterFamilies(double scrapeSeconds,
                                "and the counters are absent",
                                MetricType::Gauge);
     add(busy, {}, port == StatisticsPort::Busy ? 1 : 0);
-    return {std::move(duration), std::move(errors), std::move(busy)};
+    MetricFamily replyWait =
+        family("kestrova_scrape_reply_wait_seconds",
+               "How long this scrape waited for the elements' statistics and level replies: "
+               "until the last reply, or the exporter's --reply-wait when an element stayed "
+               "silent",
+               MetricType::Gauge);
+    add(replyWait, {}, replyWaitSeconds);
+    return {std::move(duration), std::move(errors), std::move(busy), std::move(replyWait)};
 }
 
 } // namespace kestrova

@@ -38,10 +38,11 @@ elementFamilies(const std::vector<ElementReading>& readings,
 inline const std::vector<std::string> kScrapeErrorReasons = {"bind", "send", "busy", "late"};
 
 // The exporter's own families: kestrova_scrape_duration_seconds,
-// kestrova_scrape_errors_total{reason} and kestrova_diagnostics_port_busy (1 when the port was
-// busy in this scrape).
+// kestrova_scrape_errors_total{reason}, kestrova_diagnostics_port_busy (1 when the port was
+// busy in this scrape) and kestrova_scrape_reply_wait_seconds (how long the scrape waited for
+// the statistics and level replies).
 std::vector<prometheus::MetricFamily>
 exporterFamilies(double scrapeSeconds, const std::map<std::string, double>& errorCounts,
-                 StatisticsPort port = StatisticsPort::Bound);
+                 StatisticsPort port = StatisticsPort::Bound, double replyWaitSeconds = 0);
 
 } // namespace kestrova

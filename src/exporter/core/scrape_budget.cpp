@@ -40,4 +40,11 @@ ScrapeBudget scrapeBudget(std::optional<std::string_view> header) {
     return budget;
 }
 
+ScrapeBudget withReplyWait(ScrapeBudget budget, int replyWaitMs) {
+    const int wait = std::clamp(replyWaitMs, 1, kStatisticsWaitMs);
+    budget.statisticsMs = std::min(budget.statisticsMs, wait);
+    budget.levelMs = std::min(budget.levelMs, wait);
+    return budget;
+}
+
 } // namespace kestrova

@@ -167,14 +167,24 @@ public:
     }
 
     // "Save changes" on the first decoder as discovered; the milliseconds until the success box
-    // and those of its flush, or nothing when no success box came.
-    std::optional<std::pair<double, double>> configure() {
+    // and those of its flush, or nothing when no success box came. With `staleEntry` the
+    // decoder's neighbour entry is made stale first and left past the freshness limit, as after
+    // a minute without contact.
+    std::optional<std::pair<double, double>> configure(bool staleEntry = false) {
         QTreeWidget* tree = controlsOf(*m_window).TreeView1;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             m_window->treeView().selectNode(tree->topLevelItem(i));
             if (controlsOf(*m_window).lblElementType->text() == QLatin1String("DECODER")) {
                 break;
             }
+        }
+        if (staleEntry) {
+            const QString ip = QString::fromStdString(m_window->session().selectedValue("ip"));
+            QProcess::execute(QStringLiteral("ip"),
+                              {QStringLiteral("neigh"), QStringLiteral("change"), ip,
+                               QStringLiteral("dev"), QStringLiteral("eth0"), QStringLiteral("nud"),
+                               QStringLiteral("stale")});
+            runFor(3500);
         }
         m_files.flushMs = 0;
         QElapsedTimer clock;
@@ -324,6 +334,16 @@ int main(int argc, char** argv) {
         }
         std::printf("  %-14s flush %-3s  success box after %7.1f ms, of which the flush %5.1f ms\n",
                     qPrintable(c.label), c.flushing ? "yes" : "no", result->first, result->second);
+    }
+    // The same after the decoder's neighbour entry went stale (one case: in memory, no flush).
+    const Case& memory = cases.back();
+    probe.discover(memory);
+    if (const auto stale = probe.configure(true)) {
+        std::printf("  %-14s flush %-3s  success box after %7.1f ms with a stale neighbour entry\n",
+                    qPrintable(memory.label), memory.flushing ? "yes" : "no", stale->first);
+    } else {
+        std::printf("  stale neighbour entry: NO SUCCESS BOX\n");
+        complete = false;
     }
     std::printf("\nload average %s at the end; %d message boxes not expected\n",
                 qPrintable(loadAverage()), tp.boxes().unexpected());
