@@ -22,6 +22,10 @@ namespace {
 constexpr std::string_view kCorrupted = "\rFeedback is corrupted.";
 constexpr std::size_t kMaxDatagrams = 64;
 
+// One block for every datagram of every run: a block allocated for each datagram made the
+// allocator's work (fresh pages behind the sanitizer's quarantine) most of a run's time.
+const std::unique_ptr<std::uint8_t[]> g_datagram(new std::uint8_t[kFeedbackMaxLength]);
+
 bool endsWith(const std::string& text, std::string_view tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -210,10 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             length = size - pos;
         }
         const FeedbackRecord before = record;
-        // A heap copy of its own size, so that a read past the datagram shows as an overflow.
-        const std::unique_ptr<std::uint8_t[]> datagram(new std::uint8_t[length]);
-        std::memcpy(datagram.get(), data + pos, length);
-        const std::uint8_t* bytes = datagram.get();
+        // At the end of a heap block, so that a read past the datagram shows as an overflow.
+        std::uint8_t* bytes = g_datagram.get() + (kFeedbackMaxLength - length);
+        std::memcpy(bytes, data + pos, length);
         Decode_Feedback(record, bytes, length);
         checkDatagram(record, before, bytes, length);
         pos += length;

@@ -1,0 +1,116 @@
+#include "protocol/core/element_destination.h"
+
+#include "protocol/core/sender_check.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kestrova {
+
+namespace {
+
+bool isHostAddress(std::uint32_t address, const std::vector<HostAddress>& host) {
+    return std::any_of(host.begin(), host.end(),
+                       [address](const HostAddress& own) { return own.address == address; });
+}
+
+// A network of this host that has a broadcast address: a /31 or /32 has none, nor a network
+// address of its own.
+bool hasBroadcast(const HostAddress& own) {
+    return own.mask != 0 && (~own.mask) > 1;
+}
+
+} // namespace
+
+std::variant<std::uint32_t, DestinationFault>
+elementDestination(std::string_view storedIp, const std::vector<HostAddress>& host,
+                   LoopbackScope loopback) {
+    const std::optional<std::uint32_t> value = addressValue(storedIp);
+    if (!value) {
+        return DestinationFault::NoAddress;
+    }
+    const std::uint32_t address = *value;
+    const std::uint32_t first = address >> 24;
+    if (address == 0xFFFFFFFFu) {
+        return DestinationFault::Broadcast;
+    }
+    if (first == 0) {
+        return DestinationFault::ThisNetwork;
+    }
+    if (first == 127 && (loopback == LoopbackScope::WholeNetwork || isHostAddress(address, host))) {
+        return DestinationFault::Loopback;
+    }
+    if (first >= 224 && first < 240) {
+        return DestinationFault::Multicast;
+    }
+    if (first >= 240) {
+        return DestinationFault::Reserved;
+    }
+    if (isHostAddress(address, host)) {
+        return DestinationFault::OwnAddress;
+    }
+    for (const HostAddress& own : host) {
+        if (!hasBroadcast(own) || (address & own.mask) != (own.address & own.mask)) {
+            continue;
+        }
+        if ((address | own.mask) == 0xFFFFFFFFu) {
+            return DestinationFault::Broadcast;
+        }
+        if ((address & ~own.mask) == 0) {
+            return DestinationFault::NetworkAddress;
+        }
+    }
+    return address;
+}
+
+std::string_view destinationFaultLabel(DestinationFault fault) {
+    switch (fault) {
+    case DestinationFault::NoAddress:
+        return "no_address";
+    case DestinationFault::ThisNetwork:
+        return "this_network";
+    case DestinationFault::Loopback:
+        return "loopback";
+    case DestinationFault::OwnAddress:
+        return "own_address";
+    case DestinationFault::Broadcast:
+        return "broadcast";
+    case DestinationFault::NetworkAddress:
+        return "network_address";
+    case DestinationFault::Multicast:
+        return "multicast";
+    case DestinationFault::Reserved:
+        return "reserved";
+    }
+    return "no_address";
+}
+
+std::string_view destinationFaultText(DestinationFault fault) {
+    switch (fault) {
+    case DestinationFault::NoAddress:
+        return "is no IPv4 address";
+    case DestinationFault::ThisNetwork:
+        return "is in 0.0.0.0/8, which names no host";
+    case DestinationFault::Loopback:
+        return "is a loopback address of this host";
+    case DestinationFault::OwnAddress:
+        return "is an address of this host";
+    case DestinationFault::Broadcast:
+        return "is a broadcast address";
+    case DestinationFault::NetworkAddress:
+        return "is the network address of a local network";
+    case DestinationFault::Multicast:
+        return "is a multicast address";
+    case DestinationFault::Reserved:
+        return "is a reserved address (240.0.0.0/4)";
+    }
+    return "is no IPv4 address";
+}
+
+bool isElementReply(std::string_view sender, std::uint32_t destination, std::string_view datagram,
+                    std::string_view request) {
+    const std::optional<std::uint32_t> from = addressValue(sender);
+    return from && *from == destination && datagram != request;
+}
+
+} // namespace kestrova
