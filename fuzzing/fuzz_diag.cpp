@@ -242,7 +242,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             FUZZ_CHECK(value == 0);
         }
-        nanoseconds(value);
     }
     statisticsReply(d, length);
     if (length == kDiagStatsRecordLength) {
