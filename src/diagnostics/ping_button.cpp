@@ -1,8 +1,5 @@
 #include "diagnostics/ping_button.h"
 
-#include "platform/notices.h"
-#include "protocol/element_address.h"
-
 #include "diagnostics/diagnostics_controls.h"
 #include "platform/core/ping_status.h"
 #include "protocol/core/address_text.h"
@@ -32,11 +29,6 @@ void PingButton::visiblePing() {
     showState(255, 255, 192, QStringLiteral("Trying..."));
     const QString address = m_address();
     if (!Validate_IP(address.toStdString())) {
-        return;
-    }
-    if (const std::optional<QString> refused = refusedDestination(address)) {
-        showState(255, 128, 128, QStringLiteral("Failed!"));
-        m_notices.showMessage(BoxIcon::Warning, *refused);
         return;
     }
     IcmpEcho& icmp = *m_platform.icmp;
