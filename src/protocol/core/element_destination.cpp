@@ -20,6 +20,33 @@ bool hasBroadcast(const HostAddress& own) {
     return own.mask != 0 && (~own.mask) > 1;
 }
 
+struct FaultWords {
+    DestinationFault fault;
+    std::string_view label;
+    std::string_view text;
+};
+
+constexpr FaultWords kFaultWords[] = {
+    {DestinationFault::NoAddress, "no_address", "is no IPv4 address"},
+    {DestinationFault::ThisNetwork, "this_network", "is in 0.0.0.0/8, which names no host"},
+    {DestinationFault::Loopback, "loopback", "is a loopback address of this host"},
+    {DestinationFault::OwnAddress, "own_address", "is an address of this host"},
+    {DestinationFault::Broadcast, "broadcast", "is a broadcast address"},
+    {DestinationFault::NetworkAddress, "network_address",
+     "is the network address of a local network"},
+    {DestinationFault::Multicast, "multicast", "is a multicast address"},
+    {DestinationFault::Reserved, "reserved", "is a reserved address (240.0.0.0/4)"},
+};
+
+const FaultWords& faultWords(DestinationFault fault) {
+    for (const FaultWords& words : kFaultWords) {
+        if (words.fault == fault) {
+            return words;
+        }
+    }
+    return kFaultWords[0];
+}
+
 } // namespace
 
 std::variant<std::uint32_t, DestinationFault>
@@ -64,47 +91,11 @@ elementDestination(std::string_view storedIp, const std::vector<HostAddress>& ho
 }
 
 std::string_view destinationFaultLabel(DestinationFault fault) {
-    switch (fault) {
-    case DestinationFault::NoAddress:
-        return "no_address";
-    case DestinationFault::ThisNetwork:
-        return "this_network";
-    case DestinationFault::Loopback:
-        return "loopback";
-    case DestinationFault::OwnAddress:
-        return "own_address";
-    case DestinationFault::Broadcast:
-        return "broadcast";
-    case DestinationFault::NetworkAddress:
-        return "network_address";
-    case DestinationFault::Multicast:
-        return "multicast";
-    case DestinationFault::Reserved:
-        return "reserved";
-    }
-    return "no_address";
+    return faultWords(fault).label;
 }
 
 std::string_view destinationFaultText(DestinationFault fault) {
-    switch (fault) {
-    case DestinationFault::NoAddress:
-        return "is no IPv4 address";
-    case DestinationFault::ThisNetwork:
-        return "is in 0.0.0.0/8, which names no host";
-    case DestinationFault::Loopback:
-        return "is a loopback address of this host";
-    case DestinationFault::OwnAddress:
-        return "is an address of this host";
-    case DestinationFault::Broadcast:
-        return "is a broadcast address";
-    case DestinationFault::NetworkAddress:
-        return "is the network address of a local network";
-    case DestinationFault::Multicast:
-        return "is a multicast address";
-    case DestinationFault::Reserved:
-        return "is a reserved address (240.0.0.0/4)";
-    }
-    return "is no IPv4 address";
+    return faultWords(fault).text;
 }
 
 bool isElementReply(std::string_view sender, std::uint32_t destination, std::string_view datagram,
