@@ -86,7 +86,7 @@ DiagnosticsLink::Opening DiagnosticsLink::open(const QByteArray& firstRequest) {
                       .arg(stored));
         return Opening::NotOpened;
     }
-    if (const std::optional<QString> refused = refusedDestination(stored)) {
+    if (const std::optional<QString> refused = refusedDestination(stored, m_context.localAddress)) {
         showError(BoxIcon::Warning, *refused);
         return Opening::NotOpened;
     }

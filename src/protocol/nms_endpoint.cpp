@@ -82,7 +82,8 @@ NmsEndpoint::Outcome NmsEndpoint::sendPrepared(const QByteArray& payload,
     }
     // Nothing goes back to this host or to a broadcast or multicast group: the operation stops
     // as for an element that cannot be reached.
-    if (const std::optional<QString> refused = refusedDestination(m_socket->remoteHost())) {
+    if (const std::optional<QString> refused =
+            refusedDestination(m_socket->remoteHost(), m_boundAddress)) {
         if (beforeWarning) {
             beforeWarning();
         }
