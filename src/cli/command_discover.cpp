@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
 #include "cli/number_option.h"
 #include "cli/output_format.h"
@@ -68,6 +69,11 @@ int runDiscover(const QStringList& arguments) {
     const QString path = databasePath(parser);
     const bool writeDb = parser.isSet(QStringLiteral("write-db"));
 
+    if (const std::optional<QString> refused = writeDb ? refusedDatabase(path) : std::nullopt) {
+        reportError(usage.name, *refused);
+        return Failed;
+    }
+
     UdpSession session;
     QString reason;
     if (!session.bind(local, NMS_UDP_PORT, reason)) {
@@ -123,6 +129,7 @@ int runDiscover(const QStringList& arguments) {
     QList<Row> rows;
     QStringList macs;
     bool failed = false;
+    DiscoveryStoreTally tally;
     FeedbackRecord record;
     for (const Datagram& answer : answers) {
         Decode_Feedback(record, reinterpret_cast<const std::uint8_t*>(answer.data.constData()),
@@ -146,9 +153,8 @@ int runDiscover(const QStringList& arguments) {
             entries.append({fromEightBit(key), fromEightBit(value)});
         }
         const Row row = recordRow(*mac, entries);
-        if (writeDb && !storeDiscoveredRecord(store, section, record)) {
-            reportError(path, QStringLiteral("cannot write the record of %1").arg(*mac));
-            failed = true;
+        if (writeDb) {
+            tally.count(storeDiscoveredRecord(store, section, record));
         }
         // An element that answered twice is listed once, with its last answer.
         if (const qsizetype earlier = macs.indexOf(*mac); earlier >= 0) {
@@ -157,6 +163,11 @@ int runDiscover(const QStringList& arguments) {
             macs << *mac;
             rows << row;
         }
+    }
+    // Told once for the whole discovery, as the window does.
+    if (const std::optional<std::string> notStored = tally.failure()) {
+        reportError(path, fromEightBit(*notStored));
+        failed = true;
     }
     // One flush for the whole discovery, as the window's.
     if (writeDb && !store.flush()) {

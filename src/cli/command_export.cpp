@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/element_target.h"
 #include "cli/neighbour_adapter.h"
 #include "cli/number_option.h"
 #include "cli/silence_options.h"
@@ -9,6 +10,7 @@
 #include "exporter/http_server.h"
 #include "exporter/scrape_service.h"
 #include "exporter/web_config_source.h"
+#include "platform/local_addresses.h"
 #include "platform/udp_endpoint.h"
 #include "session/platform_store.h"
 
@@ -32,7 +34,7 @@ std::string utf8(const QString& text) {
 std::vector<ElementIdentity> identities(const QString& databasePath) {
     std::vector<ElementIdentity> elements;
     const StoredRecords database = systemStore(databasePath).records();
-    for (const std::string& section : database.sections()) {
+    for (const std::string& section : database.allSections()) {
         elements.push_back(readIdentity(database.record(section)));
     }
     return elements;
@@ -40,6 +42,10 @@ std::vector<ElementIdentity> identities(const QString& databasePath) {
 
 // Whether the database file is there and can be read, for the exporter's readiness.
 bool databaseReadable(const QString& path, std::string& reason) {
+    if (const std::optional<QString> refused = refusedDatabase(path)) {
+        reason = utf8(*refused);
+        return false;
+    }
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         reason = utf8(QStringLiteral("%1: %2").arg(
@@ -119,6 +125,10 @@ int runExport(const QStringList& arguments) {
         return BadUsage;
     }
     const QString database = databasePath(parser);
+    if (const std::optional<QString> refused = refusedDatabase(database)) {
+        reportError(usage.name, *refused);
+        return Failed;
+    }
     std::unique_ptr<WebConfigSource> webConfig;
     if (parser.isSet(QStringLiteral("web.config.file"))) {
         const QString path = parser.value(QStringLiteral("web.config.file"));
@@ -143,6 +153,7 @@ int runExport(const QStringList& arguments) {
             [done = std::move(done)](const EchoOutcome& outcome) { done(outcome.status == 0); });
     };
     sources.localAddress = localAddress(parser, usage.name);
+    sources.hostAddresses = readHostAddresses;
     sources.silenceThresholdDbfs = *threshold;
     sources.replyWaitMs = std::max(1, static_cast<int>(*replyWait * 1000));
     sources.udp = std::make_shared<QtUdpEndpointFactory>();

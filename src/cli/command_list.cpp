@@ -30,8 +30,19 @@ int runList(const QStringList& arguments) {
         reportError(path, QStringLiteral("the database does not exist (run a discovery first)"));
         return Failed;
     }
+    if (const std::optional<QString> refused = refusedDatabase(path)) {
+        reportError(usage.name, *refused);
+        return Failed;
+    }
+    qsizetype windowListed = 0;
+    const QList<StoredElement> elements = loadElements(path, &windowListed);
+    if (windowListed < elements.size()) {
+        reportError(path, QStringLiteral("holds %1 elements; the window lists only the first %2")
+                              .arg(elements.size())
+                              .arg(windowListed));
+    }
     QList<Row> rows;
-    for (const StoredElement& element : loadElements(path)) {
+    for (const StoredElement& element : elements) {
         rows.append(recordRow(element.mac, element.keys));
     }
     QTextStream(stdout) << formatRows(*format, rows,

@@ -10,8 +10,10 @@
 #include "element/core/stored_value.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/element_destination.h"
 #include "protocol/core/event_texts.h"
 #include "protocol/core/reading_numbers.h"
+#include "protocol/core/sender_check.h"
 #include "session/platform_store.h"
 #include "text/diagnostics_window_text.h"
 
@@ -167,10 +169,15 @@ int runStats(const QStringList& arguments) {
         reportError(element->label(), reason);
         return Failed;
     }
-    // Replies only from the element's address, and no longer than a statistics record.
+    // Replies only from the element's address, not the request itself come back, and no longer
+    // than a statistics record.
+    const std::uint32_t destination = addressValue(toEightBit(ip)).value_or(0);
     const std::optional<Datagram> reply = session.waitFor(
         [&](const Datagram& d) {
-            return d.sender == ip &&
+            return isElementReply(toEightBit(d.sender), destination,
+                                  std::string_view(d.data.constData(),
+                                                   static_cast<std::size_t>(d.data.size())),
+                                  kGetStatsRequest) &&
                    d.data.size() <= static_cast<qsizetype>(kDiagStatsRecordLength);
         },
         kReplyWaitMs);

@@ -5,9 +5,13 @@
 #include "element/core/mac_text.h"
 #include "element/core/stored_keys.h"
 #include "platform/eight_bit_text.h"
+#include "platform/local_addresses.h"
+#include "protocol/core/element_destination.h"
 #include "protocol/core/name_text.h"
 #include "protocol/core/sender_check.h"
 #include "session/platform_store.h"
+
+#include <variant>
 
 namespace kestrova::cli {
 
@@ -29,11 +33,14 @@ QString StoredElement::label() const {
                           : name + QStringLiteral(" [") + mac + QLatin1Char(']');
 }
 
-QList<StoredElement> loadElements(const QString& databasePath) {
-    // One read of the file for the whole listing (the exporter lists at every scrape).
+QList<StoredElement> loadElements(const QString& databasePath, qsizetype* windowListed) {
+    // One read of the file for the whole listing, every record of it.
     const StoredRecords database = systemStore(databasePath).records();
+    if (windowListed != nullptr) {
+        *windowListed = static_cast<qsizetype>(database.sections().size());
+    }
     QList<StoredElement> elements;
-    for (const std::string& section : database.sections()) {
+    for (const std::string& section : database.allSections()) {
         const StoredRecord record = database.record(section);
         StoredElement element;
         element.section = section;
@@ -62,6 +69,10 @@ std::optional<StoredElement> findElementIn(const QList<StoredElement>& elements,
     const std::optional<std::uint32_t> address = addressValue(text);
     const std::string wantedName = Pad_Name(toEightBit(target.trimmed()));
 
+    if (const std::optional<std::string> refused = systemStore(databasePath).refusal()) {
+        reason = databaseRefusalText(databasePath, *refused);
+        return std::nullopt;
+    }
     QList<StoredElement> matches;
     for (const StoredElement& element : elements) {
         bool match = false;
@@ -103,6 +114,17 @@ std::optional<StoredElement> findElementIn(const QList<StoredElement>& elements,
     return std::nullopt;
 }
 
+QString databaseRefusalText(const QString& databasePath, const std::string& refusal) {
+    return QStringLiteral("the database %1 %2").arg(databasePath, fromEightBit(refusal));
+}
+
+std::optional<QString> refusedDatabase(const QString& databasePath) {
+    if (const std::optional<std::string> refused = systemStore(databasePath).refusal()) {
+        return databaseRefusalText(databasePath, *refused);
+    }
+    return std::nullopt;
+}
+
 std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
                                            bool allowUnstoredAddress) {
     QString reason;
@@ -110,6 +132,16 @@ std::optional<StoredElement> targetElement(const QCommandLineParser& parser, con
         findElement(databasePath(parser), target, allowUnstoredAddress, reason);
     if (!element) {
         reportError(target, reason);
+        return element;
+    }
+    // Every command that names an element sends to it: only to another host's unicast address.
+    const QString ip = element->value(QStringLiteral("ip"));
+    const auto destination = elementDestination(toEightBit(ip), readHostAddresses());
+    if (const auto* fault = std::get_if<DestinationFault>(&destination)) {
+        reportError(element->label(),
+                    QStringLiteral("the stored address \"%1\" %2: nothing is sent to it")
+                        .arg(ip, fromEightBit(std::string(destinationFaultText(*fault)))));
+        return std::nullopt;
     }
     return element;
 }

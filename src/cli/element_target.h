@@ -24,7 +24,14 @@ struct StoredElement {
     QString label() const;
 };
 
-QList<StoredElement> loadElements(const QString& databasePath);
+// Every record of the database, at one read. `windowListed`, when given, receives how many of
+// them the window's list can show (its listing is cut at 750 characters).
+QList<StoredElement> loadElements(const QString& databasePath, qsizetype* windowListed = nullptr);
+
+// Why the path cannot be read as the database ("the database PATH is not a regular file"), or
+// nothing. A refused database reads as empty; the commands say why and end with exit 1.
+std::optional<QString> refusedDatabase(const QString& databasePath);
+QString databaseRefusalText(const QString& databasePath, const std::string& refusal);
 
 // TARGET is a MAC text (":" or "-" between the pairs), an IPv4 address or a stored name (blanks
 // and letter case aside). An address no record holds gives an unstored element when allowed.

@@ -64,6 +64,14 @@ void ElementList::runPass() {
                               QStringLiteral("Information"));
         return;
     }
+    // A folder, a device, a FIFO or a file far too large is no database: it is neither read
+    // (a FIFO would block the window) nor written.
+    if (const std::optional<std::string> refused = store.refusal()) {
+        m_notices.showMessage(BoxIcon::Critical,
+                              QStringLiteral("The local database %1 cannot be used: it %2.")
+                                  .arg(m_platform.databasePath, QString::fromStdString(*refused)));
+        return;
+    }
     // One read of the file for the pass; a rebuild asked for meanwhile reads it again.
     const StoredRecords database = store.records();
     const std::vector<std::string> sections = database.sections();

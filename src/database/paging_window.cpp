@@ -4,6 +4,7 @@
 #include "database/paging_progress.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
+#include "protocol/core/discovery_entries.h"
 #include "protocol/core/element_commands.h"
 #include "protocol/event_record.h"
 #include "protocol/feedback_processor.h"
@@ -40,6 +41,10 @@ PagingWindow::PagingWindow(const Platform& platform, Session& session, const Not
     layout->addWidget(m_progress);
     connect(&m_feedback, &FeedbackProcessor::discoveredRecordStored, m_progress,
             &PagingProgress::recordStored);
+    connect(&m_feedback, &FeedbackProcessor::discoveredRecordStored, this,
+            [this] { m_stored.count(true); });
+    connect(&m_feedback, &FeedbackProcessor::discoveredRecordNotStored, this,
+            [this] { m_stored.count(false); });
 }
 
 void PagingWindow::run() {
@@ -55,8 +60,8 @@ void PagingWindow::run() {
 bool PagingWindow::renewDatabase() {
     const std::optional<EmptyingFault> fault = m_session.store().empty();
     if (fault) {
-        const QString text = fault->deleting
-                                 ? QStringLiteral("Cannot delete the local database %1:\r%2")
+        const QString text = fault->existed
+                                 ? QStringLiteral("Cannot empty the local database %1:\r%2")
                                  : QStringLiteral("Cannot create the local database %1:\r%2");
         m_notices.showMessage(BoxIcon::Critical, text.arg(m_platform.databasePath,
                                                           QString::fromStdString(fault->reason)));
@@ -135,6 +140,13 @@ void PagingWindow::endSteps() {
     // The records stored during the wait reach the disk before they are listed: one flush for
     // the whole discovery, not one per record.
     m_session.store().flush();
+    // Records that could not be stored are told of once, before the list shows what was.
+    if (const std::optional<std::string> notStored = m_stored.failure()) {
+        m_notices.showMessage(
+            BoxIcon::Critical,
+            QStringLiteral("The local database %1 is incomplete:\r%2")
+                .arg(m_platform.databasePath, QString::fromStdString(*notStored)));
+    }
     m_list.Load_Config();
     logEvent(m_platform,
              QStringLiteral("Discovery ended: %1 elements found").arg(m_list.elementCount()));

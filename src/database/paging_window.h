@@ -2,6 +2,7 @@
 
 #include "database/core/paging_run.h"
 #include "platform/platform.h"
+#include "protocol/core/discovery_entries.h"
 
 #include <QDialog>
 #include <QString>
@@ -48,6 +49,7 @@ private:
     QTimer* m_timer = nullptr;
     PagingProgress* m_progress = nullptr;
     PagingState m_state = PagingState::Idle;
+    DiscoveryStoreTally m_stored;
 };
 
 } // namespace kestrova

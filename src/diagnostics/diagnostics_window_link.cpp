@@ -1,5 +1,7 @@
 #include "diagnostics/diagnostics_window_link.h"
 
+#include "protocol/element_address.h"
+
 #include "platform/eight_bit_text.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
@@ -82,6 +84,10 @@ DiagnosticsLink::Opening DiagnosticsLink::open(const QByteArray& firstRequest) {
                   QStringLiteral("The stored address of this Network Element (\"%1\") is not an "
                                  "IPv4 address.\rPlease discover the element again.")
                       .arg(stored));
+        return Opening::NotOpened;
+    }
+    if (const std::optional<QString> refused = refusedDestination(stored, m_context.localAddress)) {
+        showError(BoxIcon::Warning, *refused);
         return Opening::NotOpened;
     }
     if (!bind()) {

@@ -5,6 +5,7 @@
 #include "platform/udp_endpoint.h"
 #include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
+#include "protocol/core/element_destination.h"
 #include "protocol/core/level_report.h"
 #include "protocol/core/peak_meter.h"
 #include "protocol/core/sender_check.h"
@@ -14,6 +15,8 @@
 #include <prometheus/text_serializer.h>
 
 #include <sstream>
+#include <string_view>
+#include <variant>
 
 namespace kestrova {
 
@@ -66,19 +69,20 @@ void ElementScrape::start() {
         m_port = StatisticsPort::Busy;
         m_service.countError("bind");
     }
+    const std::vector<HostAddress> host = m_service.sources().hostAddresses();
     for (std::size_t i = 0; i < m_readings.size(); ++i) {
-        const std::optional<std::uint32_t> address = addressValue(m_readings[i].element.ip);
-        if (!address) {
-            if (m_holdingPort) {
-                m_service.countError("send");
-            }
+        const auto destination = elementDestination(m_readings[i].element.ip, host);
+        if (const auto* fault = std::get_if<DestinationFault>(&destination)) {
+            // Nothing goes to a broadcast or multicast group, or back to this host.
+            m_readings[i].refusal = std::string(destinationFaultLabel(*fault));
             continue;
         }
+        const std::uint32_t address = std::get<std::uint32_t>(destination);
         // The normal dotted form: the stored text may carry blanks or leading zeros.
-        const QString dotted = QHostAddress(*address).toString();
+        const QString dotted = QHostAddress(address).toString();
         if (m_holdingPort) {
             if (m_service.sendStatisticsRequest(dotted)) {
-                m_awaited.emplace(*address, i);
+                m_awaited.emplace(address, i);
             } else {
                 m_service.countError("send");
             }
@@ -106,7 +110,7 @@ void ElementScrape::requestLevels() {
     const QByteArray request(kLevelRequest.data(), static_cast<qsizetype>(kLevelRequest.size()));
     for (std::size_t i = 0; i < m_readings.size(); ++i) {
         const std::optional<std::uint32_t> address = addressValue(m_readings[i].element.ip);
-        if (m_readings[i].element.role != "encoder" || !address) {
+        if (m_readings[i].element.role != "encoder" || !address || m_readings[i].refusal) {
             continue;
         }
         if (!m_levelEndpoint) {
@@ -166,8 +170,11 @@ void ElementScrape::endLevels() {
 }
 
 void ElementScrape::onReply(const QByteArray& datagram, const QString& senderAddress) {
-    // As the statistics window: a datagram longer than the record is no reply.
-    if (datagram.size() > static_cast<qsizetype>(kDiagStatsRecordLength)) {
+    // As the statistics window: a datagram longer than the record is no reply, nor the request
+    // itself come back.
+    if (datagram.size() > static_cast<qsizetype>(kDiagStatsRecordLength) ||
+        std::string_view(datagram.constData(), static_cast<std::size_t>(datagram.size())) ==
+            kGetStatsRequest) {
         return;
     }
     const std::vector<std::size_t> taken = takeAwaited(m_awaited, senderAddress);

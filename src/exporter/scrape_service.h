@@ -2,6 +2,7 @@
 
 #include "exporter/core/element_reading.h"
 #include "exporter/core/scrape_budget.h"
+#include "platform/core/address_table.h"
 #include "protocol/core/silence_detector.h"
 
 #include <QByteArray>
@@ -34,6 +35,11 @@ struct ExporterSources {
     std::function<bool(std::string& reason)> databaseReadable;
     // Local address port 2978 (and the level requests' port) is bound to during a scrape.
     QString localAddress;
+    // This host's addresses and masks, read at each scrape: an element stored at one of them,
+    // or at a broadcast or multicast address, is not asked (elementDestination).
+    std::function<std::vector<HostAddress>()> hostAddresses = [] {
+        return std::vector<HostAddress>{};
+    };
     // An encoder's level report below this peak is silence (kestrova_audio_silent).
     double silenceThresholdDbfs = SilenceRule::kDefaultThresholdDbfs;
     // How long a scrape waits for the replies of silent elements (capped: scrape_budget.h).

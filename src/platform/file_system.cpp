@@ -7,39 +7,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace kestrova {
 
 bool SystemFileSystem::exists(const QString& path) const {
     return QFileInfo::exists(path);
-}
-
-bool SystemFileSystem::remove(const QString& path, QString* error) {
-    const QByteArray native = QFile::encodeName(path);
-    if (::unlink(native.constData()) != 0) {
-        if (error) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        }
-        return false;
-    }
-    return true;
-}
-
-bool SystemFileSystem::createEmpty(const QString& path, QString* error) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (error) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        }
-        return false;
-    }
-    ::close(fd);
-    return true;
 }
 
 bool SystemFileSystem::flush(const QString& path) {

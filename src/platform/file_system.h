@@ -4,14 +4,11 @@
 
 namespace kestrova {
 
-// The few file operations the windows need besides the INI store.
+// The few file operations the windows need besides the INI store (which also empties nms.ini).
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
     virtual bool exists(const QString& path) const = 0;
-    // Both return false and set *error to the system's reason on failure.
-    virtual bool remove(const QString& path, QString* error) = 0;
-    virtual bool createEmpty(const QString& path, QString* error) = 0;
     // Puts the file's content and its folder entry on the disk, where the operator relies on
     // data surviving a power cut; false when that failed.
     virtual bool flush(const QString& path) = 0;
@@ -20,8 +17,6 @@ public:
 class SystemFileSystem final : public FileSystem {
 public:
     bool exists(const QString& path) const override;
-    bool remove(const QString& path, QString* error) override;
-    bool createEmpty(const QString& path, QString* error) override;
     bool flush(const QString& path) override;
 };
 

@@ -37,4 +37,26 @@ std::unique_ptr<LocalAddressTable> createSystemAddressTable() {
     return std::make_unique<SystemAddressTable>();
 }
 
+std::vector<HostAddress> readHostAddresses() {
+    std::vector<HostAddress> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return addresses;
+    }
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET) {
+            HostAddress own;
+            own.address =
+                ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+            if (entry->ifa_netmask && entry->ifa_netmask->sa_family == AF_INET) {
+                own.mask = ntohl(
+                    reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+            }
+            addresses.push_back(own);
+        }
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
 } // namespace kestrova

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kestrova {
 
@@ -16,5 +17,9 @@ public:
 };
 
 std::unique_ptr<LocalAddressTable> createSystemAddressTable();
+
+// Every IPv4 address of the host with its network mask, read anew at each call (interfaces
+// come and go): what an element's address must not be (elementDestination).
+std::vector<HostAddress> readHostAddresses();
 
 } // namespace kestrova

@@ -159,6 +159,8 @@ void FeedbackProcessor::discoveryPart() {
     // elements rewrites the file 57 times rather than once per key.
     if (storeDiscoveredRecord(m_session.store(), m_section, m_feedback)) {
         Q_EMIT discoveredRecordStored(QString::fromStdString(m_section));
+    } else {
+        Q_EMIT discoveredRecordNotStored(QString::fromStdString(m_section));
     }
     // The element as just decoded: no read of the database on the datagram path.
     const EventElement found{fromEightBit(Pad_Name(m_feedback.UDP_Response_Name)).trimmed(),

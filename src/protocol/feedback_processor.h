@@ -42,6 +42,8 @@ Q_SIGNALS:
     void configurationConfirmed();
     // Discovery mode stored the record of an element (its nms.ini section).
     void discoveredRecordStored(const QString& section);
+    // Discovery mode could not store the record (a full disk): the discovery tells the operator.
+    void discoveredRecordNotStored(const QString& section);
     // The stored records changed (reply mode, after every record): the list is rebuilt.
     void listOutdated();
 

@@ -3,6 +3,7 @@
 #include "platform/notices.h"
 #include "protocol/core/address_text.h"
 #include "protocol/core/sender_check.h"
+#include "protocol/element_address.h"
 
 #include <QTimer>
 #include <QtEndian>
@@ -22,7 +23,9 @@ quint32 parseDottedAddress(const QString& address) {
 
 void IcmpEchoOnce(IcmpEcho& icmp, const QString& address, QObject* context, EchoDone done) {
     const quint32 destination = parseDottedAddress(address);
-    if (destination == 0 || destination == kNoAddress) {
+    // No echo to this host's own address or to a broadcast or multicast group: the outcome is a
+    // failed echo, as for an address that is none.
+    if (destination == 0 || destination == kNoAddress || refusedDestination(address)) {
         QTimer::singleShot(0, context, [done = std::move(done)] { done({-1, 0}); });
         return;
     }

@@ -1,5 +1,7 @@
 #include "protocol/nms_endpoint.h"
 
+#include "protocol/element_address.h"
+
 #include "platform/eight_bit_text.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
@@ -77,6 +79,16 @@ NmsEndpoint::Outcome NmsEndpoint::sendPrepared(const QByteArray& payload,
     // out, and that is no reason to end the program.
     if (!Validate_IP(m_socket->remoteHost().toStdString())) {
         return Outcome::Sent;
+    }
+    // Nothing goes back to this host or to a broadcast or multicast group: the operation stops
+    // as for an element that cannot be reached.
+    if (const std::optional<QString> refused =
+            refusedDestination(m_socket->remoteHost(), m_boundAddress)) {
+        if (beforeWarning) {
+            beforeWarning();
+        }
+        m_notices.showMessage(BoxIcon::Warning, *refused);
+        return Outcome::Unreachable;
     }
     if (m_socket->send(payload)) {
         return Outcome::Sent;

@@ -18,26 +18,12 @@ public:
         : m_files(files ? files : &m_system), m_path(path) {}
 
     bool exists() const override { return m_files->exists(m_path); }
-    bool remove(std::string& reason) override {
-        return told(m_files->remove(m_path, &m_reason), reason);
-    }
-    bool createEmpty(std::string& reason) override {
-        return told(m_files->createEmpty(m_path, &m_reason), reason);
-    }
     bool flush() override { return m_files->flush(m_path); }
 
 private:
-    bool told(bool done, std::string& reason) const {
-        if (!done) {
-            reason = m_reason.toStdString();
-        }
-        return done;
-    }
-
     SystemFileSystem m_system;
     FileSystem* m_files;
     QString m_path;
-    QString m_reason;
 };
 
 ElementStore storeAt(FileSystem* files, const QString& path) {

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +31,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -818,6 +820,126 @@ private Q_SLOTS:
         QCOMPARE(run.status, 1);
         QVERIFY(run.err.contains(QLatin1String("kestrova-nms window")));
         QCOMPARE(test->readDatabase(), before);
+    }
+
+    // A database path that names no regular file, or one far beyond any database, is refused
+    // at once with one line by every command that reads or empties it.
+    void databaseThatIsNoFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reason");
+        const QString notRegular = QStringLiteral("is not a regular file");
+        for (const char* command : {"list", "stats", "discover"}) {
+            for (const char* kind : {"folder", "fifo", "device"}) {
+                QTest::addRow("%s %s", command, kind)
+                    << QString::fromLatin1(kind) << QString::fromLatin1(command) << notRegular;
+            }
+            QTest::addRow("%s too large", command)
+                << QStringLiteral("too large") << QString::fromLatin1(command)
+                << QStringLiteral("is larger than 4 MiB");
+        }
+    }
+
+    void databaseThatIsNoFileIsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, command);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString db = dir.filePath(QStringLiteral("nms.ini"));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(db));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(db).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            db = QStringLiteral("/dev/zero");
+        } else {
+            QFile file(db);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[024B5600000B]\nIP=10.77.0.11\n");
+            QVERIFY(file.resize(qint64{5} << 20));
+        }
+        QStringList arguments{command, QStringLiteral("--db"), db};
+        if (command == QLatin1String("stats")) {
+            arguments.insert(1, QStringLiteral("TX SITE"));
+        } else if (command == QLatin1String("discover")) {
+            arguments << QStringLiteral("--write-db") << QStringLiteral("--wait")
+                      << QStringLiteral("0.5");
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const Run run = cli(arguments);
+        QVERIFY2(clock.elapsed() < 5000, "a FIFO blocked the command");
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(run.out.isEmpty());
+    }
+
+    // Every record is listed, however many; more than the window lists is said once.
+    void listReadsEveryRecordAndSaysWhatTheWindowLists() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("nms.ini"));
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        constexpr int kRecords = 300;
+        for (int i = 0; i < kRecords; ++i) {
+            file.write(QStringLiteral("[024B5600%1]\nNAME=E%2\nIP=10.77.1.%3\n")
+                           .arg(i, 4, 16, QLatin1Char('0'))
+                           .arg(i)
+                           .arg(i % 250 + 1)
+                           .toLatin1());
+        }
+        file.close();
+        const Run run = cli({QStringLiteral("list"), QStringLiteral("--db"), db,
+                             QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(run.status, 0);
+        const QJsonArray elements = QJsonDocument::fromJson(run.out.toUtf8()).array();
+        QCOMPARE(elements.size(), kRecords);
+        QCOMPARE(elements.last().toObject().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("E%1").arg(kRecords - 1));
+        QVERIFY2(run.err.contains(QLatin1String("holds 300 elements; the window lists only the "
+                                                "first 57")),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    }
+
+    // An element stored at this host's address, or at a broadcast or multicast address: stats
+    // sends nothing and says why (before, it read its own request as the element's counters).
+    void addressThatIsNoElementIsRefused_data() {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("loopback") << QStringLiteral("127.0.0.1")
+                                  << QStringLiteral("is a loopback address of this host");
+        QTest::newRow("own address")
+            << m_bed->nmsIp << QStringLiteral("is an address of this host");
+        QTest::newRow("subnet broadcast")
+            << QStringLiteral("10.77.0.255") << QStringLiteral("is a broadcast address");
+        QTest::newRow("broadcast")
+            << QStringLiteral("255.255.255.255") << QStringLiteral("is a broadcast address");
+        QTest::newRow("multicast")
+            << QStringLiteral("239.255.255.239") << QStringLiteral("is a multicast address");
+        QTest::newRow("network") << QStringLiteral("10.77.0.0")
+                                 << QStringLiteral("is the network address of a local network");
+    }
+
+    void addressThatIsNoElementIsRefused() {
+        QFETCH(QString, ip);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("nms.ini"));
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("[024B560000A1]\nNAME=LOOP\nIP=%1\nROLE=2\nSFN=0\n").arg(ip).toLatin1());
+        file.close();
+        for (const char* command : {"stats", "ping", "level"}) {
+            const Run run = cli(
+                {QString::fromLatin1(command), QStringLiteral("LOOP"), QStringLiteral("--db"), db});
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(reason) && run.err.contains(QLatin1String("nothing is sent")),
+                     qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+        }
     }
 };
 

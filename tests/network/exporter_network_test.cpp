@@ -6,6 +6,7 @@
 #include "test_bed.h"
 
 #include "protocol/core/diag_protocol.h"
+#include "protocol/core/element_commands.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -520,6 +521,66 @@ private Q_SLOTS:
         QCOMPARE(sample(reply.body, scrapeErrors("bind")), 1.0);
         QUdpSocket after;
         QVERIFY(after.bind(QHostAddress(m_bed->nmsIp), 2978, QAbstractSocket::DontShareAddress));
+    }
+
+    // An element stored at this host's own address, or at a broadcast or multicast address, is
+    // down with the reason, and nothing is sent there: listeners on those addresses hear no
+    // level request (each is stored as an encoder; port 2978 the exporter binds itself).
+    void addressThatIsNoElementIsDownWithItsReason() {
+        struct Stored {
+            QString mac;
+            QString ip;
+            QString reason;
+            bool listen;
+        };
+        const QList<Stored> stored = {
+            {QStringLiteral("02:4B:56:00:00:A1"), QStringLiteral("127.0.0.1"),
+             QStringLiteral("loopback"), true},
+            {QStringLiteral("02:4B:56:00:00:A2"), m_bed->nmsIp, QStringLiteral("own_address"),
+             false},
+            {QStringLiteral("02:4B:56:00:00:A3"), QStringLiteral("10.77.0.255"),
+             QStringLiteral("broadcast"), true},
+            {QStringLiteral("02:4B:56:00:00:A4"), QStringLiteral("255.255.255.255"),
+             QStringLiteral("broadcast"), true},
+            {QStringLiteral("02:4B:56:00:00:A5"), QStringLiteral("239.255.255.239"),
+             QStringLiteral("multicast"), true},
+        };
+        QString extra;
+        std::vector<std::unique_ptr<QUdpSocket>> listeners;
+        for (const Stored& element : stored) {
+            extra += QStringLiteral("[%1]\nNAME=NOT AN ELEMENT\nIP=%2\nROLE=1\n")
+                         .arg(QString(element.mac).remove(QLatin1Char(':')), element.ip);
+            if (element.listen) {
+                auto socket = std::make_unique<QUdpSocket>();
+                QVERIFY2(
+                    socket->bind(QHostAddress(element.ip), CONTROL_UDP_PORT,
+                                 QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint),
+                    qPrintable(element.ip + QLatin1Char(' ') + socket->errorString()));
+                if (QHostAddress(element.ip).isMulticast()) {
+                    QVERIFY(socket->joinMulticastGroup(QHostAddress(element.ip)));
+                }
+                listeners.push_back(std::move(socket));
+            }
+        }
+        writeDatabase(extra);
+
+        const HttpReply reply =
+            httpGet(kExporterPort, QStringLiteral("/metrics"), timeoutHeader(3));
+        QCOMPARE(reply.status, 200);
+        for (const Stored& element : stored) {
+            QCOMPARE(
+                sample(reply.body, QStringLiteral("kestrova_element_up{mac=\"%1\",reason=\"%2\"}")
+                                       .arg(element.mac, element.reason)),
+                0.0);
+            QVERIFY(!sample(reply.body, up(element.mac)));
+        }
+        for (const QString& mac : m_bed->elementMacs) {
+            QCOMPARE(sample(reply.body, up(mac)), 1.0);
+        }
+        for (const auto& socket : listeners) {
+            QVERIFY2(receive(*socket, 300).empty(),
+                     qPrintable(socket->localAddress().toString() + QStringLiteral(" heard")));
+        }
     }
 
     void probeAnswersForOneElement() {

@@ -122,10 +122,6 @@ void whenModalOpens(const QString& objectName, std::function<void(QWidget*)> act
 class RecordingFileSystem final : public FileSystem {
 public:
     bool exists(const QString& path) const override { return m_real.exists(path); }
-    bool remove(const QString& path, QString* error) override { return m_real.remove(path, error); }
-    bool createEmpty(const QString& path, QString* error) override {
-        return m_real.createEmpty(path, error);
-    }
     bool flush(const QString& path) override {
         m_flushed.append(path);
         if (m_hook) {

@@ -22,35 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file system as the store asks it, with each call counted and any step made to fail.
+// The file system as the store asks it, with each flush counted.
 class CountingFiles final : public DatabaseFiles {
 public:
     explicit CountingFiles(std::string path) : m_path(std::move(path)) {}
     bool exists() const override { return fs::exists(m_path); }
-    bool remove(std::string& reason) override {
-        ++removes;
-        if (refuseRemove) {
-            reason = "Permission denied";
-            return false;
-        }
-        return fs::remove(m_path);
-    }
-    bool createEmpty(std::string& reason) override {
-        if (refuseCreate) {
-            reason = "Read-only file system";
-            return false;
-        }
-        std::ofstream(m_path, std::ios::binary | std::ios::trunc);
-        return true;
-    }
     bool flush() override {
         ++flushes;
         return true;
     }
 
-    bool refuseRemove = false;
-    bool refuseCreate = false;
-    int removes = 0;
     int flushes = 0;
 
 private:
@@ -191,31 +172,6 @@ TEST_F(ElementOperationsTest, StoredConfigTakesEachKeysDefault) {
     const StoredConfig encoder = readStoredConfig(store().record("0B"), 22);
     EXPECT_EQ(encoder.elementType, "ENCODER");
     EXPECT_EQ(encoder.view.remote, "239.255.255.239");
-}
-
-// Emptying says which step failed and why; a missing file is only created.
-TEST_F(ElementOperationsTest, EmptyingReportsTheStepThatFailed) {
-    putFile("[0A]\nNAME=X\n", m_path);
-    m_files->refuseRemove = true;
-    std::optional<EmptyingFault> fault = store().empty();
-    ASSERT_TRUE(fault);
-    EXPECT_TRUE(fault->deleting);
-    EXPECT_EQ(fault->reason, "Permission denied");
-    EXPECT_EQ(fileText(m_path), "[0A]\nNAME=X\n");
-
-    m_files->refuseRemove = false;
-    m_files->refuseCreate = true;
-    fault = store().empty();
-    ASSERT_TRUE(fault);
-    EXPECT_FALSE(fault->deleting);
-    EXPECT_EQ(fault->reason, "Read-only file system");
-
-    m_files->refuseCreate = false;
-    const int removes = m_files->removes;
-    EXPECT_FALSE(store().empty());
-    EXPECT_EQ(m_files->removes, removes); // nothing left to delete
-    EXPECT_TRUE(fs::exists(m_path));
-    EXPECT_EQ(fileText(m_path), "");
 }
 
 } // namespace

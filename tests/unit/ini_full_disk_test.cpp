@@ -2,6 +2,8 @@
 // namespace. A write that cannot complete must fail, keep the old file byte for byte, leave no
 // temporary and give back the space it took; once space is freed the same write must succeed.
 
+#include "protocol/core/discovery_entries.h"
+#include "session/core/element_store.h"
 #include "session/core/ini_store.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sched.h>
 #include <string>
@@ -29,6 +32,13 @@ namespace fs = std::filesystem;
 constexpr char kElement[] = "001A2B3C4D5E";
 constexpr char kOther[] = "00AABBCCDDEE";
 constexpr char kFiller[] = "filler";
+
+// The store's file-system seam, unused by what is tested here.
+class NoDatabaseFiles final : public DatabaseFiles {
+public:
+    bool exists() const override { return true; }
+    bool flush() override { return true; }
+};
 
 std::string errorText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -281,6 +291,42 @@ TEST_F(IniFullDiskTest, WriteWithoutAFreeInodeFailsAndKeepsTheOldFile) {
     ASSERT_EQ(::unlink(fillers.back().c_str()), 0);
     EXPECT_TRUE(WriteToINI(kElement, "name", "LOBBY", m_path));
     EXPECT_EQ(ReadFromINI(kElement, "name", m_path, ""), "LOBBY");
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+}
+
+// A discovery on a disk that fills up: the emptying still works (it needs no data page), the
+// answers are stored while they fit, each one that does not is refused without harming the
+// database, and the discovery has one line to tell the operator.
+TEST_F(IniFullDiskTest, DiscoveryStoresWhatFitsAndTellsOnce) {
+    mountTmpfs("size=64k,mode=0700");
+    if (IsSkipped()) {
+        return;
+    }
+    ASSERT_TRUE(writeText(m_path, "[AABBCCDDEEFF]\nNAME=OLD\n"));
+    fill(0);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const ElementStore store(m_path, std::make_shared<NoDatabaseFiles>());
+    ASSERT_EQ(store.empty(), std::nullopt);
+    EXPECT_EQ(fileText(), "");
+    EXPECT_EQ(freePages(), 1U); // the old database's page came back: room for one record
+
+    DiscoveryStoreTally tally;
+    std::vector<bool> stored;
+    for (int i = 1; i <= 4; ++i) {
+        FeedbackRecord answer;
+        answer.UDP_Response_IP = "10.77.0." + std::to_string(10 + i);
+        answer.UDP_Response_Name = "ELEMENT " + std::to_string(i);
+        stored.push_back(storeDiscoveredRecord(store, "001A2B3C4D0" + std::to_string(i), answer));
+        tally.count(stored.back());
+    }
+    EXPECT_EQ(stored, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(tally.failure(), "3 of 4 answers could not be stored (is the disk full?); the "
+                               "database holds the other 1");
+    const StoredRecords database = store.records();
+    EXPECT_EQ(database.allSections(), std::vector<std::string>{"001A2B3C4D01"});
+    EXPECT_EQ(database.record("001A2B3C4D01").value("ip"), "10.77.0.11");
     EXPECT_EQ(temporaries(), std::vector<std::string>{});
 }
 

@@ -4,7 +4,6 @@
 #include "support/main_window_fixture.h"
 
 #include "database/element_list.h"
-#include "platform/file_system.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
@@ -12,16 +11,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace kestrova;
@@ -67,30 +72,18 @@ ElementState decoder() {
     return s;
 }
 
-// Files whose delete or create fails with a reason, as on a folder the user may not write.
-class RefusingFiles final : public FileSystem {
-public:
-    bool refuseRemove = false;
-    bool refuseCreate = false;
-    bool exists(const QString& path) const override { return m_real.exists(path); }
-    bool remove(const QString& path, QString* error) override {
-        if (refuseRemove) {
-            *error = QStringLiteral("Permission denied");
-            return false;
-        }
-        return m_real.remove(path, error);
-    }
-    bool createEmpty(const QString& path, QString* error) override {
-        if (refuseCreate) {
-            *error = QStringLiteral("Read-only file system");
-            return false;
-        }
-        return m_real.createEmpty(path, error);
-    }
-    bool flush(const QString& path) override { return m_real.flush(path); }
+// An encoder at 127.0.0.2 and a decoder at 127.0.0.3 that both hear the paging request, with the
+// MAC addresses ARP gives for them.
+struct TwoElements {
+    TestElement enc{QStringLiteral("127.0.0.2"), encoder()};
+    TestElement dec{QStringLiteral("127.0.0.3"), decoder()};
 
-private:
-    SystemFileSystem m_real;
+    explicit TwoElements(MainWindowFixture& nms) {
+        nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
+        nms.arp.add(QStringLiteral("127.0.0.2"), kEncoderMac);
+        nms.arp.add(QStringLiteral("127.0.0.3"), kDecoderMac);
+    }
+    bool bound() const { return enc.bound() && dec.bound(); }
 };
 
 } // namespace
@@ -103,6 +96,7 @@ private Q_SLOTS:
     void earlyCloseEndsTheWaitAtOnce();
     void databaseThatCannotBeRenewed_data();
     void databaseThatCannotBeRenewed();
+    void answerThatCannotBeStoredIsToldOnce();
     void faultyAnswerDoesNotStopTheOthers();
     void answersQueuedBehindABoxOpenPastTheWaitAreListed();
     void progressShowsTheWaitAndTheElementsStored();
@@ -113,12 +107,8 @@ void DiscoveryTest::encoderAndDecoderAreListed() {
     MainWindowFixture nms(kLoopbackEndpoint);
     QVERIFY(nms.bound());
     nms.tp.writeDatabase(QStringLiteral("[AABBCCDDEEFF]\nname=OLD\nrole=1\n"));
-    TestElement enc(QStringLiteral("127.0.0.2"), encoder());
-    TestElement dec(QStringLiteral("127.0.0.3"), decoder());
-    QVERIFY(enc.bound() && dec.bound());
-    nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
-    nms.arp.add(QStringLiteral("127.0.0.2"), kEncoderMac);
-    nms.arp.add(QStringLiteral("127.0.0.3"), kDecoderMac);
+    TwoElements elements(nms);
+    QVERIFY(elements.bound());
 
     // The records are on the disk before the list shows them.
     int nodesAtFlush = -1;
@@ -141,8 +131,8 @@ void DiscoveryTest::encoderAndDecoderAreListed() {
     QCOMPARE(nms.udp.sent[0].host, QStringLiteral("255.255.255.255"));
     QCOMPARE(nms.udp.sent[0].port, quint16(1901));
     QCOMPARE(nms.udp.sent[0].payload, QByteArray("IPMPXSTL TARVOLEN PAGING REQUEST"));
-    QCOMPARE(enc.pagingRequests, 1);
-    QCOMPARE(dec.pagingRequests, 1);
+    QCOMPARE(elements.enc.pagingRequests, 1);
+    QCOMPARE(elements.dec.pagingRequests, 1);
     QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
 
     // The list: two nodes, the encoder also in cmbEncoders.
@@ -276,58 +266,86 @@ void DiscoveryTest::earlyCloseEndsTheWaitAtOnce() {
 }
 
 void DiscoveryTest::databaseThatCannotBeRenewed_data() {
-    QTest::addColumn<bool>("fileExists");
-    QTest::addColumn<bool>("refuseRemove");
+    QTest::addColumn<bool>("isFolder");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("listMessage");
-    QTest::newRow("cannot delete") << true << true
-                                   << QStringLiteral("Cannot delete the local database %1:\r"
-                                                     "Permission denied")
-                                   << QString();
-    QTest::newRow("cannot create") << false << false
-                                   << QStringLiteral("Cannot create the local database %1:\r"
-                                                     "Read-only file system")
-                                   << QStringLiteral("Local database is empty.\rPlease click "
-                                                     "'Auto Discover' icon to probe the network.");
+    // A folder where nms.ini should be is no database: it is neither emptied nor listed.
+    QTest::newRow("a folder") << true
+                              << QStringLiteral("Cannot empty the local database %1:\r"
+                                                "it is not a regular file")
+                              << QStringLiteral("The local database %1 cannot be used: it is not "
+                                                "a regular file.");
+    QTest::newRow("its folder missing")
+        << false
+        << QStringLiteral("Cannot create the local database %1:\rNo such file or directory")
+        << QStringLiteral("Local database is empty.\rPlease click 'Auto Discover' icon to probe "
+                          "the network.");
 }
 
 void DiscoveryTest::databaseThatCannotBeRenewed() {
-    QFETCH(bool, fileExists);
-    QFETCH(bool, refuseRemove);
+    QFETCH(bool, isFolder);
     QFETCH(QString, message);
     QFETCH(QString, listMessage);
     MainWindowFixture nms(kLoopbackEndpoint);
-    RefusingFiles files;
-    files.refuseRemove = refuseRemove;
-    files.refuseCreate = true;
-    nms.tp.platform().files = &files;
+    QString& path = nms.tp.platform().databasePath;
+    if (isFolder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        path = QFileInfo(path).path() + QStringLiteral("/absent/nms.ini");
+    }
     nms.window = std::make_unique<MainWindow>(nms.tp.platform());
     nms.w().session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
     QVERIFY(nms.w().endpoint().rebind(QStringLiteral("127.0.0.1")));
-    const QString old = QStringLiteral("[AABBCCDDEEFF]\nNAME=OLD\nROLE=1\n");
-    if (fileExists) {
-        nms.tp.writeDatabase(old);
-    }
     nms.tp.boxes().expect(BoxAnswer::Ok);
-    if (!listMessage.isEmpty()) {
-        nms.tp.boxes().expect(BoxAnswer::Ok);
-    }
+    nms.tp.boxes().expect(BoxAnswer::Ok);
     QElapsedTimer clock;
     clock.start();
     nms.w().Auto_Discover();
     QVERIFY(clock.elapsed() < 2000);
 
     const QList<ShownBox> boxes = nms.tp.boxes().shown();
-    QCOMPARE(boxes.size(), listMessage.isEmpty() ? 1 : 2);
-    QCOMPARE(boxes[0].text, message.arg(nms.tp.databasePath()));
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0].text, message.arg(path));
     QCOMPARE(boxes[0].icon, BoxIcon::Critical);
-    if (!listMessage.isEmpty()) {
-        QCOMPARE(boxes[1].text, listMessage);
-    }
+    QCOMPARE(boxes[1].text, listMessage.arg(path));
     QVERIFY(nms.udp.sent.isEmpty());
     QVERIFY(!nms.w().session().AutoDiscoverAwaiting());
-    QCOMPARE(nms.tp.readDatabase(), fileExists ? old : QString());
-    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), fileExists ? 1 : 0);
+    QCOMPARE(QFileInfo(path).isDir(), isFolder);
+    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 0);
+}
+
+// The disk fills up during the wait (a file-size limit stands for it, which binds root too):
+// the operator is told once, at the end, and the list shows what was stored.
+void DiscoveryTest::answerThatCannotBeStoredIsToldOnce() {
+    MainWindowFixture nms(kLoopbackEndpoint);
+    QVERIFY(nms.bound());
+    TwoElements elements(nms);
+    QVERIFY(elements.bound());
+    nms.tp.boxes().expect(BoxAnswer::Ok);
+
+    {
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        struct rlimit small = saved;
+        small.rlim_cur = 250; // one record (about 150 bytes) fits, two do not
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        nms.w().Auto_Discover();
+    }
+
+    const QList<ShownBox> boxes = nms.tp.boxes().shown();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, BoxIcon::Critical);
+    QCOMPARE(boxes[0].text,
+             QStringLiteral("The local database %1 is incomplete:\r1 of 2 answers could not be "
+                            "stored (is the disk full?); the database holds the other 1")
+                 .arg(nms.tp.databasePath()));
+    QCOMPARE(nms.c().TreeView1->topLevelItemCount(), 1);
+    QCOMPARE(nms.c().lstHidden->count(), 1);
 }
 
 void DiscoveryTest::faultyAnswerDoesNotStopTheOthers() {
@@ -383,13 +401,10 @@ void DiscoveryTest::answersQueuedBehindABoxOpenPastTheWaitAreListed() {
 void DiscoveryTest::progressShowsTheWaitAndTheElementsStored() {
     MainWindowFixture nms(kLoopbackEndpoint);
     QVERIFY(nms.bound());
-    TestElement enc(QStringLiteral("127.0.0.2"), encoder());
-    TestElement dec(QStringLiteral("127.0.0.3"), decoder());
+    TwoElements elements(nms);
+    TestElement& enc = elements.enc;
     enc.replyDelayMs = 500;
-    dec.replyDelayMs = 1500;
-    nms.udp.broadcastTargets = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
-    nms.arp.add(QStringLiteral("127.0.0.2"), kEncoderMac);
-    nms.arp.add(QStringLiteral("127.0.0.3"), kDecoderMac);
+    elements.dec.replyDelayMs = 1500;
 
     // What the window shows, sampled through the wait; the encoder answers a second time.
     QList<int> bar;

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void sendBindsOnlyWhereNeeded_data();
     void sendBindsOnlyWhereNeeded();
     void emptyDestinationSendsNothing();
+    void destinationThatIsNoElementSendsNothing_data();
+    void destinationThatIsNoElementSendsNothing();
     void portHeldByAnotherProgramIsFatal_data();
     void portHeldByAnotherProgramIsFatal();
 };
@@ -171,6 +173,44 @@ void NmsEndpointTest::emptyDestinationSendsNothing() {
             NmsEndpoint::Outcome::Sent);
     QVERIFY(!f.tp.programExit().terminated());
     QCOMPARE(f.tp.boxes().shown().size(), 0);
+}
+
+void NmsEndpointTest::destinationThatIsNoElementSendsNothing_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the program's own")
+        << QStringLiteral("127.0.0.1") << QStringLiteral("is a loopback address of this host");
+    QTest::newRow("loopback broadcast")
+        << QStringLiteral("127.255.255.255") << QStringLiteral("is a broadcast address");
+    QTest::newRow("broadcast") << QStringLiteral("255.255.255.255")
+                               << QStringLiteral("is a broadcast address");
+    QTest::newRow("multicast") << QStringLiteral("239.255.255.239")
+                               << QStringLiteral("is a multicast address");
+}
+
+// The element's stored address is this host's own, a broadcast or a multicast address: the
+// request is not sent, the operation stops with a warning as for an unreachable element.
+void NmsEndpointTest::destinationThatIsNoElementSendsNothing() {
+    QFETCH(QString, stored);
+    QFETCH(QString, reason);
+    Fixture f;
+    f.tp.writeDatabase(QStringLiteral("[001A2B3C4D5E]\nIP=%1\nROLE=1\n").arg(stored));
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::AnyIPv4, CONTROL_UDP_PORT, QAbstractSocket::ShareAddress));
+    f.tp.boxes().expect(BoxAnswer::Ok);
+    bool stopped = false;
+    QVERIFY(f.w.endpoint().sendToSelected(CONTROL_UDP_PORT, QByteArray("VOL"),
+                                          NmsEndpoint::fatalText(104), [&] { stopped = true; }) ==
+            NmsEndpoint::Outcome::Unreachable);
+    QVERIFY(stopped);
+    QCOMPARE(f.tp.boxes().shown().size(), 1);
+    QCOMPARE(f.tp.boxes().shown().front().icon, BoxIcon::Warning);
+    QCOMPARE(f.tp.boxes().shown().front().text,
+             QStringLiteral("The stored address of this Network Element (\"%1\") %2.\rNothing "
+                            "was sent to it. Please discover the element again.")
+                 .arg(stored, reason));
+    QVERIFY(!listener.waitForReadyRead(200));
+    QVERIFY(!f.tp.programExit().terminated());
 }
 
 void NmsEndpointTest::portHeldByAnotherProgramIsFatal_data() {

@@ -62,6 +62,10 @@ void PingTest::visiblePing_data() {
     QTest::newRow("0.0.0.0 never pinged") << "0.0.0.0" << 0 << 5 << "Failed!" << kLightRed << 0;
     QTest::newRow("broadcast never pinged")
         << "255.255.255.255" << 0 << 5 << "Failed!" << kLightRed << 0;
+    QTest::newRow("multicast never pinged")
+        << "239.255.255.239" << 0 << 5 << "Failed!" << kLightRed << 0;
+    QTest::newRow("own address never pinged")
+        << "127.0.0.1" << 0 << 5 << "Failed!" << kLightRed << 0;
     QTest::newRow("three parts") << "10.0.0" << 0 << 5 << "Trying..." << kLightYellow << 0;
     QTest::newRow("empty field") << "" << 0 << 5 << "Trying..." << kLightYellow << 0;
     QTest::newRow("part above 255") << "10.0.0.256" << 0 << 5 << "Trying..." << kLightYellow << 0;

@@ -95,7 +95,10 @@ std::vector<MetricFamily> elementFamilies(const std::vector<ElementReading>& rea
              {"serial", e.serial},
              {"version", e.version}},
             1);
-        if (port == StatisticsPort::Bound) {
+        if (reading.refusal) {
+            // Nothing was sent: down, whoever held the port, with the reason it was not asked.
+            add(up, {{"mac", e.mac}, {"reason", *reading.refusal}}, 0);
+        } else if (port == StatisticsPort::Bound) {
             add(up, {{"mac", e.mac}}, reading.statistics ? 1 : 0);
         }
         add(pingUp, {{"mac", e.mac}}, reading.roundTripSeconds ? 1 : 0);

@@ -29,6 +29,9 @@ struct ElementReading {
     // An encoder's level report, when one came: its positive peak in dBFS as the window reads
     // it (one decimal), minus infinity for a report without a positive sample.
     std::optional<double> peakDbfs = std::nullopt;
+    // Why the element was not asked at all: its stored address is no unicast address of another
+    // host (the label of destinationFaultLabel); it is then down with this reason.
+    std::optional<std::string> refusal = std::nullopt;
 };
 
 // The stored "role" as a label value: "encoder", "decoder" or "unknown", read as the window reads

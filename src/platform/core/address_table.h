@@ -18,6 +18,13 @@ void fillAddressTable(std::vector<std::uint32_t> addresses, AddressTableBuffer& 
 // The address texts of the table, in table order.
 std::vector<std::string> addressTableTexts(const AddressTableBuffer& buffer);
 
+// One IPv4 address of the host with its network mask (host byte order; the mask 0 when not
+// known), as the host's interfaces hold them.
+struct HostAddress {
+    std::uint32_t address = 0;
+    std::uint32_t mask = 0;
+};
+
 // Whether an address text is in 127.0.0.0/8, where no element can be reached.
 bool isLoopbackText(const std::string& text);
 

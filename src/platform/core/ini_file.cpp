@@ -1,5 +1,6 @@
 #include "platform/core/ini_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -58,6 +59,14 @@ bool takeOverAttributes(int fd, const struct stat* old) {
     return ::fchmod(fd, old->st_mode & 07777) == 0;
 }
 
+ReadStatus statusOf(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+        return ReadStatus::NotRegular;
+    }
+    return static_cast<std::size_t>(st.st_size) > kMaxFileBytes ? ReadStatus::TooLarge
+                                                                : ReadStatus::Ok;
+}
+
 bool fsyncPath(const char* path, int flags) {
     const int fd = ::open(path, flags | O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -69,22 +78,44 @@ bool fsyncPath(const char* path, int flags) {
 
 } // namespace
 
+ReadStatus checkFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+    return statusOf(st);
+}
+
 ReadStatus readWholeFile(const std::string& path, std::string& content) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Looked at before it is opened: opening a device may have effects of its own. The open
+    // never waits (a FIFO put there in between), and what was opened is looked at again.
+    if (const ReadStatus checked = checkFile(path); checked != ReadStatus::Ok) {
+        return checked;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return ReadStatus::Failed;
+    }
+    if (const ReadStatus opened = statusOf(st); opened != ReadStatus::Ok) {
+        ::close(fd);
+        return opened;
     }
     content.clear();
     content.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) {
-            content.resize(content.size() * 2); // the file grew since fstat
+            if (used > kMaxFileBytes) {
+                ::close(fd);
+                content.clear();
+                return ReadStatus::TooLarge; // it grew past the limit since fstat
+            }
+            content.resize(std::min(content.size() * 2, kMaxFileBytes + 1));
         }
         const ssize_t n = ::read(fd, content.data() + used, content.size() - used);
         if (n < 0) {
@@ -99,7 +130,7 @@ ReadStatus readWholeFile(const std::string& path, std::string& content) {
         }
         used += static_cast<std::size_t>(n);
         // A regular file read short of the room it was given has ended: no read for the end.
-        if (S_ISREG(st.st_mode) && used < content.size()) {
+        if (used < content.size()) {
             break;
         }
     }
@@ -108,13 +139,19 @@ ReadStatus readWholeFile(const std::string& path, std::string& content) {
     return ReadStatus::Ok;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view content) {
+bool writeFileAtomically(const std::string& path, std::string_view content, int* error) {
+    const auto failed = [error](int number) {
+        if (error != nullptr) {
+            *error = number;
+        }
+        return false;
+    };
     const std::string target = resolveTarget(path);
     // rfind gives npos without a "/", and npos + 1 is 0: the folder part is then empty.
     const std::size_t nameStart = target.rfind('/') + 1;
     const std::string base = target.substr(nameStart);
     if (base.empty()) {
-        return false;
+        return failed(EISDIR);
     }
     std::string temp = target.substr(0, nameStart) + "." + base + ".tmp-XXXXXX";
 
@@ -123,24 +160,34 @@ bool writeFileAtomically(const std::string& path, std::string_view content) {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        return false;
+        return failed(errno);
+    }
+    // Only a regular file is replaced: a folder, device or FIFO there is no database.
+    if (exists && !S_ISREG(old.st_mode)) {
+        return failed(EINVAL);
     }
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return failed(errno);
     }
     bool ok = takeOverAttributes(fd, exists ? &old : nullptr) && writeAll(fd, content);
     if (ok && g_syncBeforeRename) {
         ok = ::fsync(fd) == 0;
     }
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    int number = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        number = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        number = errno;
     }
     if (!ok) {
         ::unlink(temp.c_str());
+        return failed(number);
     }
-    return ok;
+    return true;
 }
 
 bool flushToDisk(const std::string& path) {

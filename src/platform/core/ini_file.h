@@ -2,13 +2,25 @@
 
 // Whole-file access for the INI store: read a file into memory, and replace a file atomically.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kestrova::ini {
 
-enum class ReadStatus { Ok, Missing, Failed };
+enum class ReadStatus { Ok, Missing, Failed, NotRegular, TooLarge };
 
+// The largest file the store reads. A record the program writes takes about 300 bytes and at
+// most 22 keys of 749-character values (about 17 KB), so a database of a few hundred elements
+// is some hundred KB; 4 MiB holds more than ten thousand real records yet is read and parsed in
+// a few milliseconds, well within what one turn of the event loop may take.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
+// What the path names after following links: Missing, Ok for a regular file within
+// kMaxFileBytes, NotRegular (a folder, a device, a FIFO) or TooLarge. Never blocks.
+ReadStatus checkFile(const std::string& path);
+// A regular file of at most kMaxFileBytes read whole; anything else is refused with the status
+// checkFile gives, without blocking on a FIFO or reading a device.
 ReadStatus readWholeFile(const std::string& path, std::string& content);
 
 // Writes content to a new temporary file ".<name>.tmp-XXXXXX" in the target's folder and renames
@@ -18,7 +30,8 @@ ReadStatus readWholeFile(const std::string& path, std::string& content);
 // replacement keeps the target's permission bits (and owner and group where allowed); a target
 // its user may not write is not replaced.
 // A temporary left behind by a killed writer is never read, and no later write reuses its name.
-bool writeFileAtomically(const std::string& path, std::string_view content);
+// On failure `error` (when given) holds the system's error number.
+bool writeFileAtomically(const std::string& path, std::string_view content, int* error = nullptr);
 
 // Puts the file's current content and its folder entry on the disk (fsync of both), so that it
 // survives a power cut. One call after a series of writes covers them all. False on failure.

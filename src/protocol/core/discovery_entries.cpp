@@ -37,4 +37,13 @@ bool storeDiscoveredRecord(const ElementStore& store, const std::string& section
     return store.writeRecord(section, discoveryEntries(record));
 }
 
+std::optional<std::string> DiscoveryStoreTally::failure() const {
+    if (m_failed == 0) {
+        return std::nullopt;
+    }
+    return std::to_string(m_failed) + " of " + std::to_string(m_stored + m_failed) +
+           " answers could not be stored (is the disk full?); the database holds the other " +
+           std::to_string(m_stored);
+}
+
 } // namespace kestrova

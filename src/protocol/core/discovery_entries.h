@@ -3,6 +3,7 @@
 #include "protocol/core/feedback_record.h"
 #include "session/core/element_store.h"
 
+#include <optional>
 #include <string>
 
 namespace kestrova {
@@ -16,5 +17,19 @@ RecordEntries discoveryEntries(const FeedbackRecord& record);
 // rewrite. Both empty the database before the request and flush it once after the last answer.
 bool storeDiscoveredRecord(const ElementStore& store, const std::string& section,
                            const FeedbackRecord& record);
+
+// The records one discovery stored and could not store (a full disk), so that the operator is
+// told once, at its end, rather than once per answer.
+class DiscoveryStoreTally {
+public:
+    void count(bool stored) { ++(stored ? m_stored : m_failed); }
+    // The one line that tells of records not stored ("2 of 5 answers could not be stored (is
+    // the disk full?); the database holds the other 3"), or nothing when every one was stored.
+    std::optional<std::string> failure() const;
+
+private:
+    int m_stored = 0;
+    int m_failed = 0;
+};
 
 } // namespace kestrova

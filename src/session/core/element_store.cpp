@@ -1,6 +1,10 @@
 #include "session/core/element_store.h"
 
 #include "element/core/stored_keys.h"
+#include "platform/core/ini_file.h"
+
+#include <cstring>
+#include <string>
 
 namespace kestrova {
 
@@ -28,17 +32,35 @@ bool ElementStore::writeRecord(const std::string& section, const RecordEntries& 
     return WriteRecordToINI(section, entries, m_path);
 }
 
+std::optional<std::string> ElementStore::refusal() const {
+    switch (ini::checkFile(m_path)) {
+    case ini::ReadStatus::NotRegular:
+        return "is not a regular file";
+    case ini::ReadStatus::TooLarge:
+        return "is larger than " + std::to_string(ini::kMaxFileBytes >> 20) +
+               " MiB, far beyond any element database";
+    case ini::ReadStatus::Ok:
+    case ini::ReadStatus::Missing:
+    case ini::ReadStatus::Failed:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool ElementStore::exists() const {
     return m_files->exists();
 }
 
 std::optional<EmptyingFault> ElementStore::empty() const {
     EmptyingFault fault;
-    if (m_files->exists() && !m_files->remove(fault.reason)) {
-        fault.deleting = true;
+    fault.existed = ini::checkFile(m_path) != ini::ReadStatus::Missing;
+    if (const std::optional<std::string> refused = refusal()) {
+        fault.reason = "it " + *refused;
         return fault;
     }
-    if (!m_files->createEmpty(fault.reason)) {
+    int error = 0;
+    if (!ini::writeFileAtomically(m_path, std::string_view(), &error)) {
+        fault.reason = std::strerror(error);
         return fault;
     }
     return std::nullopt;

@@ -15,15 +15,12 @@ namespace kestrova {
 using RecordEntries = std::vector<std::pair<std::string, std::string>>;
 
 // What the store asks of the file system besides reading and rewriting nms.ini: whether it is
-// there, emptying it, and putting it on the disk. The window's come from its platform (tests
-// record each flush), kestrova-cli's from the system.
+// there, and putting it on the disk. The window's come from its platform (tests record each
+// flush), kestrova-cli's from the system.
 class DatabaseFiles {
 public:
     virtual ~DatabaseFiles() = default;
     virtual bool exists() const = 0;
-    // Both give the system's reason on failure.
-    virtual bool remove(std::string& reason) = 0;
-    virtual bool createEmpty(std::string& reason) = 0;
     virtual bool flush() = 0;
 };
 
@@ -51,17 +48,21 @@ class StoredRecords {
 public:
     explicit StoredRecords(const std::string& path)
         : m_file(std::make_shared<const IniSnapshot>(path)) {}
-    // The section names in file order, as a listing gives them (at most 750 characters).
+    // The section names in file order, as the window's listing gives them (at most 750
+    // characters, about 57 records).
     std::vector<std::string> sections() const { return m_file->sections(); }
+    // Every section name in file order, however many: for kestrova-cli and the exporter.
+    std::vector<std::string> allSections() const { return m_file->allSections(); }
     StoredRecord record(const std::string& section) const { return StoredRecord(m_file, section); }
 
 private:
     std::shared_ptr<const IniSnapshot> m_file;
 };
 
-// Why emptying the database failed: the old file could not be deleted, or the new one not made.
+// Why emptying the database failed: an existing file could not be emptied (or is no database),
+// or a missing one could not be created; with the system's reason.
 struct EmptyingFault {
-    bool deleting = false;
+    bool existed = false;
     std::string reason;
 };
 
@@ -75,6 +76,11 @@ public:
 
     const std::string& path() const { return m_path; }
 
+    // Why the path cannot be the database, in a few words ("is not a regular file"); nothing
+    // when it can, or when it is missing. A refused path reads as an empty database and is
+    // never written, so a caller may tell the operator before or instead of reading it.
+    std::optional<std::string> refusal() const;
+
     // The whole file at one read: for a listing of every record.
     StoredRecords records() const { return StoredRecords(m_path); }
     StoredRecord record(const std::string& section) const { return records().record(section); }
@@ -87,7 +93,9 @@ public:
     bool writeRecord(const std::string& section, const RecordEntries& entries) const;
 
     bool exists() const;
-    // Deletes the database and creates it empty; nullopt when both steps worked.
+    // Empties the database as every write rewrites it: a file its user may not write is left
+    // as it is, a symbolic link's target is emptied and the link kept, the file's permission
+    // bits and group are kept; a missing file is created. nullopt when it worked.
     std::optional<EmptyingFault> empty() const;
     // Puts what was written on the disk, so that it survives a power cut.
     bool flush() const;

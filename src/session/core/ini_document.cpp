@@ -3,6 +3,7 @@
 #include "platform/core/ini_file.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrova::ini {
 
@@ -82,6 +83,13 @@ LineScanner::LineScanner(std::string_view content) : m_rest(content) {
     }
 }
 
+LineScanner LineScanner::withinSection(std::string_view lines) {
+    LineScanner scanner;
+    scanner.m_rest = lines;
+    scanner.m_inSection = true;
+    return scanner;
+}
+
 bool LineScanner::next(Line& line) {
     if (m_rest.empty()) {
         return false;
@@ -134,20 +142,28 @@ bool LineScanner::seekSection(std::string_view name) {
 }
 
 LoadResult Document::load(const std::string& path) {
-    m_lines.clear();
-    m_added.clear();
-    m_bom = {};
-    m_eol = "\n";
-    switch (readWholeFile(path, m_content)) {
+    std::string content;
+    switch (readWholeFile(path, content)) {
     case ReadStatus::Missing:
-        m_content.clear();
+        loadText({});
         return LoadResult::Missing;
     case ReadStatus::Failed:
-        m_content.clear();
+    case ReadStatus::NotRegular:
+    case ReadStatus::TooLarge:
+        // Not replaced by a rewrite: what is there is no database this store wrote.
+        loadText({});
         return LoadResult::Failed;
     case ReadStatus::Ok:
         break;
     }
+    loadText(std::move(content));
+    return LoadResult::Loaded;
+}
+
+void Document::loadText(std::string content) {
+    m_lines.clear();
+    m_added.clear();
+    m_content = std::move(content);
     LineScanner scanner(m_content);
     m_bom = scanner.bom();
     m_eol = scanner.eol();
@@ -157,7 +173,6 @@ LoadResult Document::load(const std::string& path) {
     for (Line line; scanner.next(line);) {
         m_lines.push_back(line);
     }
-    return LoadResult::Loaded;
 }
 
 std::size_t Document::findSection(std::string_view name) const {

@@ -49,6 +49,8 @@ std::string_view trimBlanks(std::string_view text);
 class LineScanner {
 public:
     explicit LineScanner(std::string_view content);
+    // The lines of one section, after its header line (no byte-order mark looked for).
+    static LineScanner withinSection(std::string_view lines);
     bool next(Line& line);
     // Skips to the next header line, looking only at the "[" characters of the content.
     bool nextHeader(Line& line);
@@ -60,6 +62,8 @@ public:
     std::string_view eol() const { return m_eol; }
 
 private:
+    LineScanner() = default;
+
     std::string_view m_rest;
     std::string_view m_bom;
     std::string_view m_eol = "\n";
@@ -78,6 +82,8 @@ public:
     Document& operator=(const Document&) = delete;
 
     LoadResult load(const std::string& path);
+    // The same for a file's content already in memory.
+    void loadText(std::string content);
 
     const std::vector<Line>& lines() const { return m_lines; }
 

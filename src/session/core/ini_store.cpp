@@ -411,21 +411,113 @@ std::int16_t GetSectionKeyCount(const std::string& section, const std::string& p
     return static_cast<std::int16_t>(sectionEntries(section, path).size());
 }
 
-IniSnapshot::IniSnapshot(const std::string& path) : m_content(fileText(path).value_or("")) {}
+namespace {
+
+ini::ReadStatus readInto(const std::string& path, std::string& content) {
+    const ini::ReadStatus status = ini::readWholeFile(path, content);
+    if (status != ini::ReadStatus::Ok) {
+        content.clear();
+    }
+    return status;
+}
+
+// The entries of a section's lines as a listing gives them.
+std::vector<std::string> entriesOf(std::string_view lines) {
+    std::vector<std::string> pieces;
+    ini::LineScanner scanner = ini::LineScanner::withinSection(lines);
+    for (ini::Line line; scanner.next(line);) {
+        if (line.kind == LineKind::Entry) {
+            pieces.push_back(listingPiece(line.text));
+        }
+    }
+    return pieces;
+}
+
+} // namespace
+
+IniSnapshot::IniSnapshot(const std::string& path) : m_status(readInto(path, m_content)) {}
+
+IniSnapshot::IniSnapshot(std::string content, ini::ReadStatus status)
+    : m_content(std::move(content)), m_status(status) {}
+
+IniSnapshot IniSnapshot::ofText(std::string content) {
+    return {std::move(content), ini::ReadStatus::Ok};
+}
+
+const IniSnapshot::Index& IniSnapshot::index() const {
+    if (m_index) {
+        return *m_index;
+    }
+    Index& index = m_index.emplace();
+    const std::string_view content = m_content;
+    ini::LineScanner scanner(content);
+    for (ini::Line line; scanner.nextHeader(line);) {
+        const auto lineStart = static_cast<std::size_t>(line.raw.data() - content.data());
+        if (!index.spans.empty()) {
+            index.spans.back().end = lineStart;
+        }
+        SectionSpan span;
+        span.name = std::string(ini::headerName(line.text));
+        span.begin = lineStart + line.raw.size();
+        span.end = content.size();
+        index.first.emplace(upperAscii(span.name), index.spans.size());
+        index.spans.push_back(std::move(span));
+    }
+    return index;
+}
+
+std::optional<std::string_view> IniSnapshot::body(const std::string& section) const {
+    const Index& all = index();
+    const auto found = all.first.find(upperAscii(ini::trimBlanks(section)));
+    if (found == all.first.end()) {
+        return std::nullopt;
+    }
+    const SectionSpan& span = all.spans[found->second];
+    return std::string_view(m_content).substr(span.begin, span.end - span.begin);
+}
 
 std::string IniSnapshot::read(const std::string& section, const std::string& key,
                               const std::string& defaultValue) const {
-    return lookupIn(m_content, section, key).value_or(cutValue(defaultValue));
+    if (const std::optional<std::string_view> lines = body(section)) {
+        const std::string_view wanted = ini::trimBlanks(key);
+        ini::LineScanner scanner = ini::LineScanner::withinSection(*lines);
+        for (ini::Line line; scanner.next(line);) {
+            if (line.kind == LineKind::Entry) {
+                const ini::EntryParts parts = ini::splitEntry(line.text);
+                if (parts.hasValue && ini::equalsNoCase(parts.key, wanted)) {
+                    return cutValue(parts.value);
+                }
+            }
+        }
+    }
+    return cutValue(defaultValue);
 }
 
 std::vector<std::string> IniSnapshot::sections() const {
-    return sectionNamesIn(m_content, kListingBuffer);
+    std::vector<std::string> names;
+    for (const SectionSpan& span : index().spans) {
+        names.push_back(span.name);
+    }
+    return ini::cutListing(names, kListingBuffer);
+}
+
+std::vector<std::string> IniSnapshot::allSections() const {
+    std::vector<std::string> names;
+    for (const SectionSpan& span : index().spans) {
+        if (!span.name.empty()) {
+            names.push_back(span.name);
+        }
+    }
+    return names;
 }
 
 std::vector<std::string> IniSnapshot::keys(const std::string& section) const {
     std::vector<std::string> keys;
-    for (const std::string& piece : sectionEntriesIn(m_content, section)) {
-        keys.push_back(piece.substr(0, piece.find('=')));
+    const std::optional<std::string_view> lines = body(section);
+    if (lines) {
+        for (const std::string& piece : ini::cutListing(entriesOf(*lines), kListingBuffer)) {
+            keys.push_back(piece.substr(0, piece.find('=')));
+        }
     }
     return keys;
 }

@@ -6,8 +6,13 @@
 // file atomically (temporary file + rename), so an interrupted write never leaves a half-written
 // file.
 
+#include "platform/core/ini_file.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,17 +56,43 @@ std::int16_t GetSectionKeyCount(const std::string& section, const std::string& p
 
 // The file read once for many lookups (a whole listing, a record read key by key): each answer is
 // the one ReadFromINI, LoadIniSectionsLB or LoadIniSectionKeysLB would have given at the time of
-// the read. A missing or unreadable file reads as an empty one, as it does for those calls.
+// the read. A missing, unreadable or refused file (see ini::readWholeFile) reads as an empty one,
+// as it does for those calls; status() tells which it was.
 class IniSnapshot {
 public:
     explicit IniSnapshot(const std::string& path);
+    // The same answers for text in memory as for a file holding it.
+    static IniSnapshot ofText(std::string content);
+
+    ini::ReadStatus status() const { return m_status; }
     std::string read(const std::string& section, const std::string& key,
                      const std::string& defaultValue) const;
+    // The section names within the 750-character listing.
     std::vector<std::string> sections() const;
+    // Every section name in file order, with no listing buffer (a header without a name aside).
+    std::vector<std::string> allSections() const;
     std::vector<std::string> keys(const std::string& section) const;
 
 private:
+    // Where each section's lines lie in the content, found once for all lookups: a listing of
+    // every record then reads the file once, not once per record.
+    struct SectionSpan {
+        std::string name;
+        std::size_t begin = 0; // after the header line
+        std::size_t end = 0;   // at the next header line
+    };
+    struct Index {
+        std::vector<SectionSpan> spans;
+        std::unordered_map<std::string, std::size_t> first; // upper-case name -> span
+    };
+    IniSnapshot(std::string content, ini::ReadStatus status);
+    const Index& index() const;
+    // The lines of the first section of that name; nothing when there is none.
+    std::optional<std::string_view> body(const std::string& section) const;
+
     std::string m_content;
+    ini::ReadStatus m_status;
+    mutable std::optional<Index> m_index;
 };
 
 } // namespace kestrova

@@ -35,6 +35,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -44,21 +45,13 @@ using namespace kestrova;
 constexpr int kPagingWaitMs = 3000;
 const QString kSuccess = QStringLiteral("New configuration has been sucessfuly saved and loaded!");
 
-// The real files; each flush timed, or left out for the runs without it. The empty database
-// made just before the paging request dates the start of a round.
+// The real files; each flush timed, or left out for the runs without it.
 class TimedFiles final : public FileSystem {
 public:
     bool flushing = true;
     double flushMs = 0;
-    std::optional<timespec> created;
 
     bool exists(const QString& path) const override { return m_real.exists(path); }
-    bool remove(const QString& path, QString* error) override { return m_real.remove(path, error); }
-    bool createEmpty(const QString& path, QString* error) override {
-        const bool ok = m_real.createEmpty(path, error);
-        created = modified(path);
-        return ok;
-    }
     bool flush(const QString& path) override {
         if (!flushing) {
             return true;
@@ -140,18 +133,20 @@ public:
         }
         m_files.flushing = c.flushing;
         m_files.flushMs = 0;
-        m_files.created.reset();
         // A cold neighbour table, as on a workstation that has not talked to the elements yet.
         QProcess::execute(QStringLiteral("ip"), {QStringLiteral("-4"), QStringLiteral("neigh"),
                                                  QStringLiteral("flush"), QStringLiteral("all")});
         if (controlsOf(*m_window).lstHidden->count() > 0) {
             m_tp.boxes().expect(BoxAnswer::Yes); // "will delete the local database"
         }
+        // The round starts on the clock the file times come from (the database is emptied
+        // a moment later, just before the paging request).
+        timespec started{};
+        ::clock_gettime(CLOCK_REALTIME, &started);
         m_window->Auto_Discover();
         Round round;
-        const auto last = TimedFiles::modified(m_tp.platform().databasePath);
-        if (m_files.created && last) {
-            round.lastStoredMs = msBetween(*m_files.created, *last);
+        if (const auto last = TimedFiles::modified(m_tp.platform().databasePath)) {
+            round.lastStoredMs = msBetween(started, *last);
         }
         round.flushMs = m_files.flushMs;
         round.listed = controlsOf(*m_window).TreeView1->topLevelItemCount();
