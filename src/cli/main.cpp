@@ -25,6 +25,7 @@ const char* const kUsage =
     "  ping TARGET [-c COUNT]                 ICMP echo with round-trip times\n"
     "  discover [--wait SECONDS] [--write-db] the elements that answer a paging request\n"
     "  export --listen ADDR:PORT [--db PATH]  Prometheus exporter of every element\n"
+    "  health [--watch]                       every element's status (exit 1: one not answering)\n"
     "\n"
     "Every command takes --help. Exit status: 0 success, 1 failed operation, 2 bad usage.\n";
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("ping"), kestrova::cli::runPing},
         {QStringLiteral("discover"), kestrova::cli::runDiscover},
         {QStringLiteral("export"), kestrova::cli::runExport},
+        {QStringLiteral("health"), kestrova::cli::runHealth},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

@@ -1,7 +1,5 @@
 #include "exporter/element_scrape.h"
 
-#include "exporter/core/element_metrics.h"
-
 #include "platform/udp_endpoint.h"
 #include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
@@ -9,11 +7,8 @@
 #include "protocol/core/peak_meter.h"
 #include "protocol/core/sender_check.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
-
-#include <prometheus/text_serializer.h>
-
-#include <sstream>
 
 namespace kestrova {
 
@@ -39,7 +34,7 @@ std::vector<std::size_t> takeAwaited(std::multimap<std::uint32_t, std::size_t>& 
 } // namespace
 
 ElementScrape::ElementScrape(ScrapeService& service, std::vector<ElementIdentity> elements,
-                             const ScrapeBudget& budget, ScrapeService::Done done)
+                             const ScrapeBudget& budget, ScrapeService::Collected done)
     : QObject(&service), m_service(service), m_budget(budget), m_done(std::move(done)) {
     for (ElementIdentity& element : elements) {
         m_readings.push_back({std::move(element), std::nullopt, std::nullopt});
@@ -56,7 +51,6 @@ ElementScrape::ElementScrape(ScrapeService& service, std::vector<ElementIdentity
 ElementScrape::~ElementScrape() = default;
 
 void ElementScrape::start() {
-    m_clock.start();
     m_holdingPort = m_service.holdPort();
     if (m_holdingPort) {
         connect(&m_service, &ScrapeService::statisticsReply, this, &ElementScrape::onReply);
@@ -213,19 +207,10 @@ void ElementScrape::finish() {
         endLevels();
     }
     m_deadline.stop();
-    const double seconds = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
-    std::vector<prometheus::MetricFamily> families =
-        elementFamilies(m_readings, m_port, m_service.sources().silenceThresholdDbfs);
-    for (prometheus::MetricFamily& family :
-         exporterFamilies(seconds, m_service.errorCounts(), m_port)) {
-        families.push_back(std::move(family));
-    }
-    std::ostringstream text;
-    prometheus::TextSerializer().Serialize(text, families);
-    const ScrapeService::Done done = std::move(m_done);
+    const ScrapeService::Collected done = std::move(m_done);
     // Echoes still out are dropped with this object, their outcome never delivered.
     deleteLater();
-    done({200, "text/plain; version=0.0.4; charset=utf-8", text.str()});
+    done(std::move(m_readings), m_port);
 }
 
 } // namespace kestrova

@@ -8,7 +8,12 @@
 #include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
 
+#include <QElapsedTimer>
+
+#include <prometheus/text_serializer.h>
+
 #include <algorithm>
+#include <sstream>
 
 namespace kestrova {
 
@@ -34,8 +39,27 @@ void ScrapeService::scrape(const ScrapeBudget& budget, const std::optional<std::
         // One element: the first that matches, as a stored address may be held twice.
         elements.resize(1);
     }
-    auto* scrape = new ElementScrape(*this, std::move(elements), budget, std::move(done));
-    scrape->start();
+    QElapsedTimer clock;
+    clock.start();
+    collect(std::move(elements), budget,
+            [this, clock, done = std::move(done)](const std::vector<ElementReading>& readings,
+                                                  StatisticsPort port) {
+                const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+                std::vector<prometheus::MetricFamily> families =
+                    elementFamilies(readings, port, m_sources.silenceThresholdDbfs);
+                for (prometheus::MetricFamily& family : exporterFamilies(seconds, m_errors, port)) {
+                    families.push_back(std::move(family));
+                }
+                std::ostringstream text;
+                prometheus::TextSerializer().Serialize(text, families);
+                done({200, "text/plain; version=0.0.4; charset=utf-8", text.str()});
+            });
+}
+
+void ScrapeService::collect(std::vector<ElementIdentity> elements, const ScrapeBudget& budget,
+                            Collected done) {
+    auto* round = new ElementScrape(*this, std::move(elements), budget, std::move(done));
+    round->start();
 }
 
 void ScrapeService::discover(const Done& done) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exporter/core/element_metrics.h"
 #include "exporter/core/element_reading.h"
 #include "exporter/core/scrape_budget.h"
 #include "protocol/core/silence_detector.h"
@@ -52,6 +53,8 @@ class ScrapeService : public QObject {
     Q_OBJECT
 public:
     using Done = std::function<void(HttpAnswer)>;
+    // What one round learnt of each element, and whether port 2978 could be had for it.
+    using Collected = std::function<void(std::vector<ElementReading>, StatisticsPort)>;
 
     explicit ScrapeService(ExporterSources sources);
     ~ScrapeService() override;
@@ -59,6 +62,11 @@ public:
     // Polls the elements (the one `target` names, when given) within the budget; `done` runs
     // once, from the event loop, with the metrics or, for a target no element matches, 404.
     void scrape(const ScrapeBudget& budget, const std::optional<std::string>& target, Done done);
+    // One round as a scrape's (an echo and a statistics request to every element, a level
+    // request to every encoder, replies matched by their source address) over the elements,
+    // within the budget; `done` runs once, from the event loop. The scrapes and the health
+    // window's counters collect through it.
+    void collect(std::vector<ElementIdentity> elements, const ScrapeBudget& budget, Collected done);
     // The HTTP service discovery answer for the database's elements.
     void discover(const Done& done);
     void countError(const std::string& reason);

@@ -41,6 +41,8 @@ Q_SIGNALS:
     void configurationConfirmed();
     // Discovery mode stored the record of an element (its nms.ini section).
     void discoveredRecordStored(const QString& section);
+    // An answer not stored: the database that a discovery keeps is full.
+    void discoveredRecordRefused(const QString& section);
     // The stored records changed (reply mode, after every record): the list is rebuilt.
     void listOutdated();
 

@@ -1,8 +1,12 @@
+#include "health/core/counter_alarm.h"
 #include "health/core/element_health.h"
 #include "health/core/health_table.h"
+#include "protocol/core/diag_protocol.h"
+#include "protocol/core/discovery_entries.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,15 @@ ElementIdentity element(const std::string& mac, const std::string& ip,
     identity.name = name;
     identity.role = "encoder";
     return identity;
+}
+
+// One element, "Tower", that has just answered its first echo (0.4 ms).
+HealthTable towerAnswering(const FakeClock& clock) {
+    HealthTable table;
+    table.sync({element("02:00:00:00:00:01", "10.77.0.11", "Tower")});
+    table.entries()[0].health.echoSent(clock.now);
+    table.entries()[0].health.echoAnswered(clock.now, 0.4);
+    return table;
 }
 
 // Polls every 5 s as the collector does; `answers(n)` says whether echo n is answered.
@@ -70,6 +83,17 @@ TEST(ElementHealth, StatusFollowsWhatIsHeard) {
     EXPECT_EQ(health.status(clock.now), HealthStatus::Silent);
     clock.advance(HealthTimings::kSilenceLimit);
     EXPECT_EQ(health.status(clock.now), HealthStatus::NotAnswering);
+}
+
+TEST(ElementHealth, AStatisticsReplyVouchesUntilTheNextCountersRound) {
+    FakeClock clock;
+    ElementHealth health;
+    health.echoSent(clock.now);
+    health.counted(clock.now); // ignores echoes, answers its statistics
+    clock.advance(HealthTimings::kCountersInterval);
+    EXPECT_EQ(health.status(clock.now), HealthStatus::Online) << "the next round is due";
+    clock.advance(HealthTimings::kCountersVouch - HealthTimings::kCountersInterval);
+    EXPECT_EQ(health.status(clock.now), HealthStatus::NotAnswering) << "that round got nothing";
 }
 
 TEST(ElementHealth, LossCountsTheLastTwentySettledEchoes) {
@@ -139,8 +163,8 @@ TEST(HealthTable, KeepsHealthByMacAcrossReadsOfTheDatabase) {
     EXPECT_FALSE(table.seenFrom(0x0A4D00F0, clock.now)) << "a stranger";
 
     // Re-read: the first keeps its health under a new address, the second goes, a third comes.
-    table.sync({element("02:00:00:00:00:03", "10.77.0.13"),
-                element("02:00:00:00:00:01", "10.77.0.12")});
+    table.sync(
+        {element("02:00:00:00:00:03", "10.77.0.13"), element("02:00:00:00:00:01", "10.77.0.12")});
     ASSERT_EQ(table.entries().size(), 2U);
     EXPECT_EQ(table.entries()[1].health.status(clock.now), HealthStatus::Online);
     EXPECT_EQ(table.entries()[1].address, 0x0A4D000CU);
@@ -149,11 +173,8 @@ TEST(HealthTable, KeepsHealthByMacAcrossReadsOfTheDatabase) {
 
 TEST(HealthTable, ReportsEachChangeOnceAndAnnouncesOnlyTheOnesThatMatter) {
     FakeClock clock;
-    HealthTable table;
-    table.sync({element("02:00:00:00:00:01", "10.77.0.11", "Tower")});
+    HealthTable table = towerAnswering(clock);
     HealthEntry& entry = table.entries()[0];
-    entry.health.echoSent(clock.now);
-    entry.health.echoAnswered(clock.now, 0.4);
     std::vector<HealthChange> changes = table.settle(clock.now);
     ASSERT_EQ(changes.size(), 1U);
     EXPECT_FALSE(announced(changes[0])) << "Unknown to Online is no news";
@@ -175,11 +196,8 @@ TEST(HealthTable, ReportsEachChangeOnceAndAnnouncesOnlyTheOnesThatMatter) {
 
 TEST(HealthTable, RowsAndToolTipsSayEverythingInText) {
     FakeClock clock;
-    HealthTable table;
-    table.sync({element("02:00:00:00:00:01", "10.77.0.11", "Tower")});
+    HealthTable table = towerAnswering(clock);
     HealthEntry& entry = table.entries()[0];
-    entry.health.echoSent(clock.now);
-    entry.health.echoAnswered(clock.now, 0.4);
     clock.advance(3'000);
     const HealthRowText row = rowText(entry, clock.now);
     EXPECT_EQ(row.status, "Online");
@@ -190,6 +208,79 @@ TEST(HealthTable, RowsAndToolTipsSayEverythingInText) {
 
     entry.health.sendFailed(clock.now, "no route to host");
     EXPECT_EQ(rowText(entry, clock.now).roundTrip, "no route to host");
+}
+
+TEST(CounterAlarm, FromTheCountersOfTwoRounds) {
+    // A statistics reply with the counters given (big-endian, at their offsets).
+    const auto reply = [](std::int32_t rxOk, std::int32_t rxErr, std::int32_t ptpErr,
+                          std::int32_t clockNs) {
+        std::vector<std::uint8_t> bytes(kDiagStatsRecordLength, 0);
+        const auto put = [&](std::size_t offset, std::int32_t value) {
+            const auto v = static_cast<std::uint32_t>(value);
+            bytes[offset] = static_cast<std::uint8_t>(v >> 24);
+            bytes[offset + 1] = static_cast<std::uint8_t>(v >> 16);
+            bytes[offset + 2] = static_cast<std::uint8_t>(v >> 8);
+            bytes[offset + 3] = static_cast<std::uint8_t>(v);
+        };
+        put(Rx_Frames_OK, rxOk);
+        put(Rx_Frames_Err, rxErr);
+        put(PTP_Sync_Err, ptpErr);
+        put(PTP_Sync_Value, clockNs);
+        return bytes;
+    };
+    const CounterThresholds thresholds; // 1 %, 1000 ns
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::uint8_t>> before;
+        std::vector<std::uint8_t> now;
+        bool sfn;
+        std::optional<std::string> alarm;
+        std::string frames;
+    };
+    const std::vector<Case> cases = {
+        {"first round: no ratio yet", std::nullopt, reply(1000, 500, 0, 0), false, std::nullopt,
+         "first round"},
+        {"clean interval", reply(1000, 5, 0, 0), reply(2000, 5, 0, 0), false, std::nullopt,
+         "0.00 % bad"},
+        {"bad frames since the last round", reply(1000, 0, 0, 0), reply(1980, 20, 0, 0), false,
+         "bad frames 2.00 %", "2.00 % bad"},
+        {"counters reset", reply(5000, 9, 0, 0), reply(10, 0, 0, 0), false, std::nullopt,
+         "counters reset"},
+        {"PTP errors rise", reply(100, 0, 3, 10), reply(200, 0, 5, 10), true, "PTP errors +2",
+         "0.00 % bad"},
+        {"clock outside the band", reply(100, 0, 0, 0), reply(200, 0, 0, -1500), true,
+         "clock difference -1500 ns", "0.00 % bad"},
+        {"PTP ignored for a non-SFN element", reply(100, 0, 0, 0), reply(200, 0, 9, 99999), false,
+         std::nullopt, "0.00 % bad"},
+    };
+    for (const Case& c : cases) {
+        const CounterVerdict verdict = judgeCounters(c.before, c.now, c.sfn, thresholds);
+        EXPECT_EQ(verdict.alarm, c.alarm) << c.name;
+        EXPECT_EQ(verdict.frames, c.frames) << c.name;
+    }
+    EXPECT_EQ(judgeCounters(std::nullopt, reply(1, 0, 4, 120), true, thresholds).ptp,
+              "+120 ns, 4 errors");
+}
+
+TEST(DiscoveryLimit, RoomForAnAnswerWithinFiftySevenElements) {
+    const std::string path = ::testing::TempDir() + "/health_limit_nms.ini";
+    for (const std::size_t stored : {kMaxStoredElements - 1, kMaxStoredElements}) {
+        std::string text;
+        for (std::size_t i = 0; i < stored; ++i) {
+            char section[32];
+            std::snprintf(section, sizeof(section), "02AA000000%02zX", i);
+            text += "[" + std::string(section) + "]\nname=E\n";
+        }
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        const StoredRecords records(path);
+        EXPECT_TRUE(roomForRecord(records, "02aa00000005")) << "stored already, any case";
+        EXPECT_EQ(roomForRecord(records, "02BB00000001"), stored < kMaxStoredElements)
+            << stored << " stored, a new one";
+    }
+    std::remove(path.c_str());
 }
 
 TEST(NotificationGate, OneAMinutePerElement) {

@@ -5,17 +5,12 @@
 
 namespace kestrova {
 
-namespace {
-
-// Independent of the user's locale, which the Qt programs set for the C library.
 std::string fixedText(double value, int decimals) {
     char text[32];
     const auto result =
         std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals);
     return std::string(text, result.ptr);
 }
-
-} // namespace
 
 std::string_view healthStatusText(HealthStatus status) {
     switch (status) {
@@ -62,6 +57,11 @@ void ElementHealth::seen(HealthMillis now) {
     m_sendProblem.clear();
 }
 
+void ElementHealth::counted(HealthMillis now) {
+    m_lastCounted = now;
+    seen(now);
+}
+
 void ElementHealth::sendFailed(HealthMillis now, std::string reason) {
     echoSent(now);
     unreachable(std::move(reason));
@@ -89,7 +89,8 @@ HealthStatus ElementHealth::status(HealthMillis now) const {
     const bool silentTooLong =
         m_lastSeen ? now - *m_lastSeen >= HealthTimings::kSilenceLimit
                    : now - *m_firstSent >= HealthTimings::kFirstEchoLimit || !m_sendProblem.empty();
-    if (silentTooLong) {
+    const bool vouched = m_lastCounted && now - *m_lastCounted < HealthTimings::kCountersVouch;
+    if (silentTooLong && !vouched) {
         return HealthStatus::NotAnswering;
     }
     if (!m_lastSeen) {

@@ -32,6 +32,10 @@ struct HealthTimings {
     // An element never heard from is "Not answering" once its first echo had time to return.
     static constexpr HealthMillis kFirstEchoLimit = 3000;
     static constexpr std::size_t kLossWindow = 20;
+    // Counters are asked for every 15 s: a statistics reply vouches for an element this long, so
+    // one that ignores echoes but answers its statistics stays "Online" between two rounds.
+    static constexpr HealthMillis kCountersInterval = 15000;
+    static constexpr HealthMillis kCountersVouch = kCountersInterval + 3000;
 };
 
 // What is known of one element's liveness: its echoes (the last 20 settled), when anything was
@@ -42,6 +46,8 @@ public:
     void echoAnswered(HealthMillis now, double roundTripMs);
     // Any datagram from the element's address.
     void seen(HealthMillis now);
+    // A statistics reply of a counters round.
+    void counted(HealthMillis now);
     // The echo could not leave (no route, unreachable): it counts as lost, and the reason is
     // shown in place of the round trip until the element is heard again.
     void sendFailed(HealthMillis now, std::string reason);
@@ -65,6 +71,7 @@ private:
 
     std::optional<HealthMillis> m_firstSent;
     std::optional<HealthMillis> m_lastSeen;
+    std::optional<HealthMillis> m_lastCounted;
     std::optional<double> m_roundTripMs;
     bool m_echoPending = false;
     std::deque<bool> m_answered; // settled echoes, oldest first
@@ -73,6 +80,9 @@ private:
     bool m_silent = false;
 };
 
+// The number with that many decimals and a point, whatever the user's locale (which the Qt
+// programs set for the C library): the health texts are read across machines.
+std::string fixedText(double value, int decimals);
 // "4 s ago", "3 min ago", "2 h ago", "never".
 std::string ageText(std::optional<HealthMillis> since, HealthMillis now);
 // "0.4 ms" (one decimal, a point: the column is read across machines), "" when none.

@@ -12,6 +12,7 @@ void HealthTable::sync(std::vector<ElementIdentity> elements) {
     next.reserve(elements.size());
     for (ElementIdentity& element : elements) {
         HealthEntry entry;
+        entry.silence = SilenceDetector(m_silenceRule);
         if (HealthEntry* known = find(element.mac)) {
             entry = std::move(*known);
         }
@@ -68,8 +69,8 @@ HealthRowText rowText(const HealthEntry& entry, HealthMillis now) {
     row.role = entry.element.role;
     row.lastSeen = ageText(health.lastSeen(), now);
     // Why the echo could not leave, in place of a round trip it could not have.
-    row.roundTrip = health.sendProblem().empty() ? roundTripText(health.roundTripMs())
-                                                 : health.sendProblem();
+    row.roundTrip =
+        health.sendProblem().empty() ? roundTripText(health.roundTripMs()) : health.sendProblem();
     row.loss = lossText(health.lossPercent());
     row.frames = entry.frames;
     row.ptp = entry.ptp;

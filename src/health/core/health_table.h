@@ -2,6 +2,7 @@
 
 #include "exporter/core/element_reading.h"
 #include "health/core/element_health.h"
+#include "protocol/core/silence_detector.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,8 @@ struct HealthEntry {
     HealthStatus reported = HealthStatus::Unknown; // the status the last settle() reported
     std::string frames;                            // counters' texts, when they are watched
     std::string ptp;
+    std::optional<std::vector<std::uint8_t>> statistics; // the last round's statistics reply
+    SilenceDetector silence;                             // an encoder's level reports
 };
 
 // A change of an element's status.
@@ -55,11 +58,14 @@ public:
     bool seenFrom(std::uint32_t address, HealthMillis now);
     // The statuses at `now` that differ from those reported last; they are reported from now.
     std::vector<HealthChange> settle(HealthMillis now);
+    // The silence rule of the level reports of elements read from now on.
+    void setSilenceRule(const SilenceRule& rule) { m_silenceRule = rule; }
     // Elements not answering at `now`.
     std::size_t notAnswering(HealthMillis now) const;
 
 private:
     std::vector<HealthEntry> m_entries;
+    SilenceRule m_silenceRule;
 };
 
 HealthRowText rowText(const HealthEntry& entry, HealthMillis now);

@@ -2,6 +2,9 @@
 
 #include "protocol/core/name_text.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace kestrova {
 
 RecordEntries discoveryEntries(const FeedbackRecord& r) {
@@ -35,6 +38,19 @@ RecordEntries discoveryEntries(const FeedbackRecord& r) {
 bool storeDiscoveredRecord(const ElementStore& store, const std::string& section,
                            const FeedbackRecord& record) {
     return store.writeRecord(section, discoveryEntries(record));
+}
+
+bool roomForRecord(const StoredRecords& records, const std::string& section) {
+    const std::vector<std::string> sections = records.sections();
+    const auto sameName = [&](const std::string& stored) {
+        return std::equal(stored.begin(), stored.end(), section.begin(), section.end(),
+                          [](char a, char b) {
+                              return std::toupper(static_cast<unsigned char>(a)) ==
+                                     std::toupper(static_cast<unsigned char>(b));
+                          });
+    };
+    return sections.size() < kMaxStoredElements ||
+           std::any_of(sections.begin(), sections.end(), sameName);
 }
 
 } // namespace kestrova

@@ -28,6 +28,10 @@ bool ElementStore::writeRecord(const std::string& section, const RecordEntries& 
     return WriteRecordToINI(section, entries, m_path);
 }
 
+bool ElementStore::remove(const std::string& section) const {
+    return DeleteIniSection(section, m_path);
+}
+
 bool ElementStore::exists() const {
     return m_files->exists();
 }
