@@ -58,12 +58,11 @@ QIcon statusIcon(HealthStatus status) {
 QIcon withStatusMark(const QIcon& picture, HealthStatus status) {
     QIcon icon;
     for (const int size : kSizes) {
-        QPixmap pixmap = picture.pixmap(size, size);
-        if (pixmap.isNull()) {
-            pixmap = QPixmap(size, size);
-            pixmap.fill(Qt::transparent);
-        }
+        // The picture may come smaller than asked (a 16 px file): it fills the whole square.
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
+        painter.drawPixmap(QRect(0, 0, size, size), picture.pixmap(size, size));
         const qreal mark = size * 0.55;
         paintMark(painter, QRectF(size - mark, size - mark, mark, mark), status);
         painter.end();
