@@ -233,9 +233,14 @@ void HealthNetworkTest::findingNewElementsKeepsTheSilentOnes() {
     const std::vector<std::string> sections = records.sections();
     QCOMPARE(sections.size(), std::size_t{57});
     QVERIFY(std::find(sections.begin(), sections.end(), "02AA00000099") != sections.end());
-    const std::string newcomer =
-        QString::fromStdString(bed[55].mac).remove(QLatin1Char(':')).toStdString();
-    QVERIFY(std::find(sections.begin(), sections.end(), newcomer) != sections.end());
+    // Whichever of the two new ones answered first took the last place.
+    int newcomers = 0;
+    for (const std::size_t i : {std::size_t{55}, std::size_t{56}}) {
+        const std::string section =
+            QString::fromStdString(bed[i].mac).remove(QLatin1Char(':')).toStdString();
+        newcomers += std::find(sections.begin(), sections.end(), section) != sections.end();
+    }
+    QCOMPARE(newcomers, 1);
     QCOMPARE(m_tp->boxes().texts().size(), 1);
     QVERIFY(m_tp->boxes().texts().first().startsWith(QStringLiteral("1 element(s) answered")));
     HealthCollector& collector = window->health();
