@@ -70,7 +70,7 @@ void HealthCollector::countNow() {
     }
     m_countersOut = true;
     m_sources.collectCounters(std::move(elements),
-                              [this](std::vector<ElementReading> readings, bool portBusy) {
+                              [this](const std::vector<ElementReading>& readings, bool portBusy) {
                                   m_countersOut = false;
                                   onCounters(readings, portBusy);
                               });
