@@ -41,8 +41,10 @@ RebuildEffect ElementList::advance(RebuildEvent event) {
 }
 
 QIcon nodePicture(int pictureIndex) {
-    return QIcon(pictureIndex == 6 ? QStringLiteral(":/kestrova/node-encoder.png")
-                                   : QStringLiteral(":/kestrova/node-other.png"));
+    // One icon each for the whole run: marks drawn over them are kept by their cache key.
+    static const QIcon encoder(QStringLiteral(":/kestrova/node-encoder.png"));
+    static const QIcon other(QStringLiteral(":/kestrova/node-other.png"));
+    return pictureIndex == 6 ? encoder : other;
 }
 
 void ElementList::Load_Config() {

@@ -158,9 +158,15 @@ void TreeViewPanel::markNodes(const NodeMarker& marker) {
         QTreeWidgetItem* node = tree->topLevelItem(i);
         QIcon icon;
         QString tip;
-        if (marker(node->data(0, Qt::UserRole).toString(),
-                   nodePicture(node->data(0, kNodePictureRole).toInt()), icon, tip)) {
+        if (!marker(node->data(0, Qt::UserRole).toString(),
+                    nodePicture(node->data(0, kNodePictureRole).toInt()), icon, tip)) {
+            continue;
+        }
+        // Only what changed: the list is not repainted every second for nothing.
+        if (node->icon(0).cacheKey() != icon.cacheKey()) {
             node->setIcon(0, icon);
+        }
+        if (node->toolTip(0) != tip) {
             node->setToolTip(0, tip);
         }
     }

@@ -3,11 +3,14 @@
 #include "platform/notices.h"
 #include "platform/platform.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QToolBar;
@@ -109,6 +112,8 @@ private:
     QPointer<EventLogWindow> m_eventLog;
     HealthCollector* m_health = nullptr;
     QPointer<HealthWindow> m_healthWindow;
+    // The list's node pictures with a status mark, by picture (cache key) and status.
+    std::map<std::pair<qint64, int>, QIcon> m_statusMarks;
 };
 
 } // namespace kestrova

@@ -133,7 +133,14 @@ void MainWindow::markNodes() {
         if (!entry) {
             return false;
         }
-        icon = withStatusMark(picture, entry->health.status(now));
+        // Each picture and status drawn once.
+        const HealthStatus status = entry->health.status(now);
+        const auto mark = std::make_pair(picture.cacheKey(), static_cast<int>(status));
+        auto found = m_statusMarks.find(mark);
+        if (found == m_statusMarks.end()) {
+            found = m_statusMarks.emplace(mark, withStatusMark(picture, status)).first;
+        }
+        icon = found->second;
         tip = QString::fromStdString(nodeToolTip(*entry, now));
         return true;
     });

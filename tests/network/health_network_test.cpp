@@ -20,7 +20,10 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -40,6 +43,7 @@ private Q_SLOTS:
     void anElementIgnoringEchoesAnswersItsStatistics();
     void aQuietEncoderTurnsSilent();
     void findingNewElementsKeepsTheSilentOnes();
+    void theCommandLineSaysWhoIsNotAnswering();
 
 private:
     // The bed's elements as the database would list them.
@@ -250,6 +254,47 @@ void HealthNetworkTest::findingNewElementsKeepsTheSilentOnes() {
         QString::fromStdString(std::string(healthStatusText(
             collector.table().find("02:AA:00:00:00:99")->health.status(collector.now())))),
         QStringLiteral("Not answering"), 6000);
+}
+
+// kestrova-cli health over the bed's database: one row per element, exit status 1 while one of
+// them is muted, 0 once it answers again.
+void HealthNetworkTest::theCommandLineSaysWhoIsNotAnswering() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("nms.ini"));
+    QFile database(path);
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    for (const ElementIdentity& e : identities()) {
+        database.write(QStringLiteral("[%1]\nname=%2\nip=%3\nrole=%4\n")
+                           .arg(QString::fromStdString(e.mac).remove(QLatin1Char(':')),
+                                QString::fromStdString(e.name), QString::fromStdString(e.ip),
+                                e.role == "encoder" ? "1" : "2")
+                           .toLatin1());
+    }
+    database.close();
+    const auto run = [&](int& status) {
+        QProcess cli;
+        cli.start(QStringLiteral(KESTROVA_CLI),
+                  {QStringLiteral("health"), QStringLiteral("--db"), path,
+                   QStringLiteral("--format"), QStringLiteral("csv")});
+        cli.waitForFinished(20000);
+        status = cli.exitCode();
+        return QString::fromUtf8(cli.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QString muted = m_bed->elementIps[3];
+    setAll({muted}, QStringLiteral("ignore-echo=1"));
+    int status = -1;
+    QStringList lines = run(status);
+    QCOMPARE(status, 1);
+    QCOMPARE(lines.size(), 58); // the header and 57 rows
+    QCOMPARE(lines.filter(QStringLiteral("Not answering,")).size(), 1);
+    QVERIFY(lines.filter(QStringLiteral("Not answering,")).first().contains(muted));
+    QCOMPARE(lines.filter(QStringLiteral("Online,")).size(), 56);
+    setAll({muted}, QStringLiteral("ignore-echo=0"));
+    lines = run(status);
+    QCOMPARE(status, 0);
+    QCOMPARE(lines.filter(QStringLiteral("Online,")).size(), 57);
 }
 
 QTEST_MAIN(HealthNetworkTest)
