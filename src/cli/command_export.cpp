@@ -30,16 +30,6 @@ std::string utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-// Every record of the database at one read of the file (the exporter lists at every scrape).
-std::vector<ElementIdentity> identities(const QString& databasePath) {
-    std::vector<ElementIdentity> elements;
-    const StoredRecords database = systemStore(databasePath).records();
-    for (const std::string& section : database.allSections()) {
-        elements.push_back(readIdentity(database.record(section)));
-    }
-    return elements;
-}
-
 // Whether the database file is there and can be read, for the exporter's readiness.
 bool databaseReadable(const QString& path, std::string& reason) {
     if (const std::optional<QString> refused = refusedDatabase(path)) {
@@ -142,7 +132,8 @@ int runExport(const QStringList& arguments) {
     }
 
     ExporterSources sources;
-    sources.readElements = [database] { return identities(database); };
+    // Every record of the database at one read of the file, at every scrape.
+    sources.readElements = [database] { return readIdentities(systemStore(database).records()); };
     sources.databaseReadable = [database](std::string& reason) {
         return databaseReadable(database, reason);
     };

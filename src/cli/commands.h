@@ -12,5 +12,6 @@ int runLevel(const QStringList& arguments);
 int runPing(const QStringList& arguments);
 int runDiscover(const QStringList& arguments);
 int runExport(const QStringList& arguments);
+int runHealth(const QStringList& arguments);
 
 } // namespace kestrova::cli

@@ -25,6 +25,7 @@ const char* const kUsage =
     "  ping TARGET...|--all [-c N] [-W SEC]   ICMP echo to many at once, round-trip times\n"
     "  discover [--wait SECONDS] [--write-db] the elements that answer a paging request\n"
     "  export --listen ADDR:PORT [--db PATH]  Prometheus exporter of every element\n"
+    "  health [--watch]                       every element's status (exit 1: one not answering)\n"
     "\n"
     "Every command that sends takes --interface ADDR, the local address to send from (default:\n"
     "the window's choice, else its first-start choice: the lowest address outside 127/8).\n"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("ping"), kestrova::cli::runPing},
         {QStringLiteral("discover"), kestrova::cli::runDiscover},
         {QStringLiteral("export"), kestrova::cli::runExport},
+        {QStringLiteral("health"), kestrova::cli::runHealth},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

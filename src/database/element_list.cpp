@@ -40,6 +40,13 @@ RebuildEffect ElementList::advance(RebuildEvent event) {
     return step.effect;
 }
 
+QIcon nodePicture(int pictureIndex) {
+    // One icon each for the whole run: marks drawn over them are kept by their cache key.
+    static const QIcon encoder(QStringLiteral(":/kestrova/node-encoder.png"));
+    static const QIcon other(QStringLiteral(":/kestrova/node-other.png"));
+    return pictureIndex == 6 ? encoder : other;
+}
+
 void ElementList::Load_Config() {
     // A rebuild asked for from an event handled in the middle of this one restarts it from
     // empty once the running pass reaches its next step, so no element is listed twice.
@@ -98,8 +105,7 @@ void ElementList::runPass() {
         auto* node = new QTreeWidgetItem(c.TreeView1, QStringList{text});
         node->setData(0, Qt::UserRole, key);
         node->setData(0, kNodePictureRole, encoder ? 6 : 7);
-        node->setIcon(0, QIcon(encoder ? QStringLiteral(":/kestrova/node-encoder.png")
-                                       : QStringLiteral(":/kestrova/node-other.png")));
+        node->setIcon(0, nodePicture(encoder ? 6 : 7));
         if (encoder) {
             c.cmbEncoders->addItem(text);
         }

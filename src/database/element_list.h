@@ -3,6 +3,7 @@
 #include "database/core/list_rebuild.h"
 #include "platform/platform.h"
 
+#include <QIcon>
 #include <Qt>
 
 #include <functional>
@@ -12,6 +13,8 @@ namespace kestrova {
 // Tree nodes keep their key (the MAC text) in Qt::UserRole and their picture index of the image
 // list (6 encoder, 7 any other element) here.
 constexpr int kNodePictureRole = Qt::UserRole + 1;
+// The picture of that index.
+QIcon nodePicture(int pictureIndex);
 
 class Notices;
 class Session;

@@ -19,9 +19,10 @@
 namespace kestrova {
 
 PagingWindow::PagingWindow(const Platform& platform, Session& session, const Notices& notices,
-                           NmsEndpoint& endpoint, FeedbackProcessor& feedback, ElementList& list)
+                           NmsEndpoint& endpoint, FeedbackProcessor& feedback, ElementList& list,
+                           PagingMode mode)
     : QDialog(notices.window()), m_platform(platform), m_session(session), m_notices(notices),
-      m_endpoint(endpoint), m_feedback(feedback), m_list(list) {
+      m_endpoint(endpoint), m_feedback(feedback), m_list(list), m_mode(mode) {
     setObjectName(QStringLiteral("frmPaging"));
     setWindowTitle(QStringLiteral("Paging network..."));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -45,6 +46,8 @@ PagingWindow::PagingWindow(const Platform& platform, Session& session, const Not
             [this] { m_stored.count(true); });
     connect(&m_feedback, &FeedbackProcessor::discoveredRecordNotStored, this,
             [this] { m_stored.count(false); });
+    connect(&m_feedback, &FeedbackProcessor::discoveredRecordRefused, this,
+            [this] { ++m_refused; });
 }
 
 void PagingWindow::run() {
@@ -82,15 +85,19 @@ bool PagingWindow::endpointBound() {
 }
 
 bool PagingWindow::openingSteps() {
+    const bool renew = m_mode == PagingMode::Renew;
     // Level polling already ended with the cleared element view.
-    m_list.emptyList();
+    if (renew) {
+        m_list.emptyList();
+    }
     if (!endpointBound()) {
         return false;
     }
     // A fresh, empty database for the answers of this request.
-    if (!renewDatabase()) {
+    if (renew && !renewDatabase()) {
         return false;
     }
+    m_session.setDiscoveryKeepsDatabase(!renew);
     handle(PagingEvent::Started);
     return true;
 }
@@ -137,6 +144,7 @@ void PagingWindow::handle(PagingEvent event) {
 
 void PagingWindow::endSteps() {
     m_session.setAutoDiscoverAwaiting(false);
+    m_session.setDiscoveryKeepsDatabase(false);
     // The records stored during the wait reach the disk before they are listed: one flush for
     // the whole discovery, not one per record.
     m_session.store().flush();
@@ -151,6 +159,15 @@ void PagingWindow::endSteps() {
     logEvent(m_platform,
              QStringLiteral("Discovery ended: %1 elements found").arg(m_list.elementCount()));
     accept();
+    if (m_refused > 0) {
+        m_notices.showMessage(
+            BoxIcon::Information,
+            QStringLiteral("%1 element(s) answered but were not stored: the database holds %2 "
+                           "elements at most. Forget elements that are gone, then look again.")
+                .arg(m_refused)
+                .arg(kMaxStoredElements),
+            QStringLiteral("Find new elements"));
+    }
 }
 
 void PagingWindow::reject() {

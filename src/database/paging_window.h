@@ -18,12 +18,18 @@ class Notices;
 class PagingProgress;
 class Session;
 
-// frmPaging: empties the database, broadcasts the paging request and collects answers for 3 s.
+// What a discovery does to the database: Auto discover renews it, "Find new elements" keeps it
+// (adding new elements and updating those that answer, within its 57 elements).
+enum class PagingMode { Renew, Keep };
+
+// frmPaging: empties the database (when it renews it), broadcasts the paging request and
+// collects answers for 3 s.
 class PagingWindow : public QDialog {
     Q_OBJECT
 public:
     PagingWindow(const Platform& platform, Session& session, const Notices& notices,
-                 NmsEndpoint& endpoint, FeedbackProcessor& feedback, ElementList& list);
+                 NmsEndpoint& endpoint, FeedbackProcessor& feedback, ElementList& list,
+                 PagingMode mode = PagingMode::Renew);
     // Shows the window modally; returns when the wait is over and the list rebuilt.
     void run();
 
@@ -50,6 +56,8 @@ private:
     PagingProgress* m_progress = nullptr;
     PagingState m_state = PagingState::Idle;
     DiscoveryStoreTally m_stored;
+    PagingMode m_mode;
+    int m_refused = 0; // answers not stored: the kept database was full
 };
 
 } // namespace kestrova

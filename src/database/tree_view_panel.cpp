@@ -152,6 +152,40 @@ void TreeViewPanel::selectNode(QTreeWidgetItem* node) {
     Q_EMIT elementChosen(m_requestedKey, node->text(0));
 }
 
+void TreeViewPanel::markNodes(const NodeMarker& marker) {
+    QTreeWidget* tree = m_controls->TreeView1;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        QIcon icon;
+        QString tip;
+        if (!marker(node->data(0, Qt::UserRole).toString(),
+                    nodePicture(node->data(0, kNodePictureRole).toInt()), icon, tip)) {
+            continue;
+        }
+        // Only what changed: the list is not repainted every second for nothing.
+        if (node->icon(0).cacheKey() != icon.cacheKey()) {
+            node->setIcon(0, icon);
+        }
+        if (node->toolTip(0) != tip) {
+            node->setToolTip(0, tip);
+        }
+    }
+}
+
+bool TreeViewPanel::chooseElement(const QString& key) {
+    QTreeWidget* tree = m_controls->TreeView1;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        if (node->data(0, Qt::UserRole).toString() == key) {
+            tree->setCurrentItem(node);
+            tree->scrollToItem(node);
+            selectNode(node);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TreeViewPanel::highlightShownElement() {
     // Only the highlight moves back: the current node stays where the keyboard left it, so the
     // arrow keys can go on past a damaged record.
@@ -195,6 +229,12 @@ void TreeViewPanel::Auto_Discover() {
     Q_EMIT discoveryStarting();
     clearTree();
     PagingWindow paging(m_platform, m_session, m_notices, m_endpoint, m_feedback, *m_list);
+    paging.run();
+}
+
+void TreeViewPanel::findNewElements() {
+    PagingWindow paging(m_platform, m_session, m_notices, m_endpoint, m_feedback, *m_list,
+                        PagingMode::Keep);
     paging.run();
 }
 

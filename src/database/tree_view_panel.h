@@ -3,8 +3,10 @@
 #include "platform/platform.h"
 
 #include <QGroupBox>
+#include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTreeWidgetItem;
@@ -39,6 +41,15 @@ public:
     void clearTree();
     // The toolbar command: asks before throwing the database away, then pages the network.
     void Auto_Discover();
+    // "Find new elements": one paging round as Auto discover's that keeps the database.
+    void findNewElements();
+    // Marks each node: from its key (the MAC text) and its picture, the icon and tool tip it shows;
+    // false leaves the node as the rebuild made it. The node's text never changes.
+    using NodeMarker =
+        std::function<bool(const QString& key, const QIcon& picture, QIcon& icon, QString& tip)>;
+    void markNodes(const NodeMarker& marker);
+    // Chooses the element's node as a click on it does; false when it is not listed.
+    bool chooseElement(const QString& key);
     // The panel's controls in Tab order.
     QWidget* tabEntry() const;
     // Wide enough for every node's text whole.

@@ -1,7 +1,5 @@
 #include "exporter/element_scrape.h"
 
-#include "exporter/core/element_metrics.h"
-
 #include "platform/udp_endpoint.h"
 #include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
@@ -12,9 +10,6 @@
 
 #include <QHostAddress>
 
-#include <prometheus/text_serializer.h>
-
-#include <sstream>
 #include <string_view>
 #include <variant>
 
@@ -42,7 +37,7 @@ std::vector<std::size_t> takeAwaited(std::multimap<std::uint32_t, std::size_t>& 
 } // namespace
 
 ElementScrape::ElementScrape(ScrapeService& service, std::vector<ElementIdentity> elements,
-                             const ScrapeBudget& budget, ScrapeService::Done done)
+                             const ScrapeBudget& budget, ScrapeService::Collected done)
     : QObject(&service), m_service(service), m_budget(budget), m_done(std::move(done)) {
     for (ElementIdentity& element : elements) {
         m_readings.push_back({std::move(element), std::nullopt, std::nullopt});
@@ -229,19 +224,10 @@ void ElementScrape::finish() {
     }
     m_deadline.stop();
     noteRepliesWaited();
-    const double seconds = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
-    std::vector<prometheus::MetricFamily> families =
-        elementFamilies(m_readings, m_port, m_service.sources().silenceThresholdDbfs);
-    for (prometheus::MetricFamily& family :
-         exporterFamilies(seconds, m_service.errorCounts(), m_port, m_repliesWaitedSeconds)) {
-        families.push_back(std::move(family));
-    }
-    std::ostringstream text;
-    prometheus::TextSerializer().Serialize(text, families);
-    const ScrapeService::Done done = std::move(m_done);
+    const ScrapeService::Collected done = std::move(m_done);
     // Echoes still out are dropped with this object, their outcome never delivered.
     deleteLater();
-    done({200, "text/plain; version=0.0.4; charset=utf-8", text.str()});
+    done(std::move(m_readings), m_port, m_repliesWaitedSeconds);
 }
 
 } // namespace kestrova

@@ -18,14 +18,14 @@ namespace kestrova {
 
 class UdpEndpoint;
 
-// One scrape: a statistics request and an echo to every element and a level request to every
+// One round: a statistics request and an echo to every element and a level request to every
 // encoder at once, replies matched by their source address, finished when every element answered
-// or the budget is spent. It deletes itself after delivering its answer.
+// or the budget is spent. It deletes itself after delivering what it learnt.
 class ElementScrape : public QObject {
     Q_OBJECT
 public:
     ElementScrape(ScrapeService& service, std::vector<ElementIdentity> elements,
-                  const ScrapeBudget& budget, ScrapeService::Done done);
+                  const ScrapeBudget& budget, ScrapeService::Collected done);
     ~ElementScrape() override;
     void start();
 
@@ -45,7 +45,7 @@ private:
     ScrapeService& m_service;
     std::vector<ElementReading> m_readings;
     ScrapeBudget m_budget;
-    ScrapeService::Done m_done;
+    ScrapeService::Collected m_done;
     QElapsedTimer m_clock;
     double m_repliesWaitedSeconds = 0;
     bool m_repliesWaited = false;

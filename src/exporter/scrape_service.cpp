@@ -8,7 +8,12 @@
 #include "protocol/core/diag_protocol.h"
 #include "protocol/core/element_commands.h"
 
+#include <QElapsedTimer>
+
+#include <prometheus/text_serializer.h>
+
 #include <algorithm>
+#include <sstream>
 
 namespace kestrova {
 
@@ -53,21 +58,39 @@ void ScrapeService::scrape(const ScrapeBudget& budget, const std::optional<std::
     round->endsAtMs = now + budget.totalMs;
     round->waiting.push_back(std::move(done));
     m_rounds.emplace(polled, round);
-    auto* scrape =
-        new ElementScrape(*this, std::move(elements), withReplyWait(budget, m_sources.replyWaitMs),
-                          [this, polled, round](const HttpAnswer& answer) {
-                              const auto [from, to] = m_rounds.equal_range(polled);
-                              for (auto it = from; it != to; ++it) {
-                                  if (it->second == round) {
-                                      m_rounds.erase(it);
-                                      break;
-                                  }
-                              }
-                              for (const Done& waiting : round->waiting) {
-                                  waiting(answer);
-                              }
-                          });
-    scrape->start();
+    QElapsedTimer clock;
+    clock.start();
+    collect(
+        std::move(elements), withReplyWait(budget, m_sources.replyWaitMs),
+        [this, polled, round, clock](const std::vector<ElementReading>& readings,
+                                     StatisticsPort port, double repliesWaited) {
+            const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            std::vector<prometheus::MetricFamily> families =
+                elementFamilies(readings, port, m_sources.silenceThresholdDbfs);
+            for (prometheus::MetricFamily& family :
+                 exporterFamilies(seconds, m_errors, port, repliesWaited)) {
+                families.push_back(std::move(family));
+            }
+            std::ostringstream text;
+            prometheus::TextSerializer().Serialize(text, families);
+            const HttpAnswer answer{200, "text/plain; version=0.0.4; charset=utf-8", text.str()};
+            const auto [from, to] = m_rounds.equal_range(polled);
+            for (auto it = from; it != to; ++it) {
+                if (it->second == round) {
+                    m_rounds.erase(it);
+                    break;
+                }
+            }
+            for (const Done& waiting : round->waiting) {
+                waiting(answer);
+            }
+        });
+}
+
+void ScrapeService::collect(std::vector<ElementIdentity> elements, const ScrapeBudget& budget,
+                            Collected done) {
+    auto* round = new ElementScrape(*this, std::move(elements), budget, std::move(done));
+    round->start();
 }
 
 void ScrapeService::discover(const Done& done) {

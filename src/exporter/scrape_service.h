@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exporter/core/element_metrics.h"
 #include "exporter/core/element_reading.h"
 #include "exporter/core/scrape_budget.h"
 #include "platform/core/address_table.h"
@@ -64,6 +65,10 @@ class ScrapeService : public QObject {
     Q_OBJECT
 public:
     using Done = std::function<void(HttpAnswer)>;
+    // What one round learnt of each element, whether port 2978 could be had for it, and how long
+    // it waited for replies (seconds from its start).
+    using Collected =
+        std::function<void(std::vector<ElementReading>, StatisticsPort, double repliesWaited)>;
 
     explicit ScrapeService(ExporterSources sources);
     ~ScrapeService() override;
@@ -71,6 +76,11 @@ public:
     // Polls the elements (the one `target` names, when given) within the budget; `done` runs
     // once, from the event loop, with the metrics or, for a target no element matches, 404.
     void scrape(const ScrapeBudget& budget, const std::optional<std::string>& target, Done done);
+    // One round as a scrape's (an echo and a statistics request to every element, a level
+    // request to every encoder, replies matched by their source address) over the elements,
+    // within the budget; `done` runs once, from the event loop. The scrapes and the health
+    // window's counters collect through it.
+    void collect(std::vector<ElementIdentity> elements, const ScrapeBudget& budget, Collected done);
     // The HTTP service discovery answer for the database's elements.
     void discover(const Done& done);
     void countError(const std::string& reason);

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include "platform/arp_resolver.h"
+#include "platform/desktop_notifications.h"
+#include "platform/echo_socket.h"
 #include "platform/event_log_decorators.h"
 #include "platform/file_event_log.h"
 #include "platform/file_system.h"
@@ -19,11 +21,13 @@ struct SystemPlatform::Owned {
     QtUserSettings settings;
     QtUdpEndpointFactory udp;
     std::unique_ptr<IcmpEcho> icmp = createSystemIcmpEcho();
+    std::unique_ptr<EchoSocket> echoSocket = createSystemEchoSocket(*icmp);
     std::unique_ptr<ArpResolver> arp = createSystemArpResolver();
     std::unique_ptr<LocalAddressTable> addressTable = createSystemAddressTable();
     std::unique_ptr<InstanceLock> instanceLock = createSystemInstanceLock();
     SystemFileSystem files;
     SystemProgramExit programExit;
+    DBusNotifications notifications;
     FileEventLog eventLog{defaultEventLogFolder()};
     std::unique_ptr<EventLogDecorators> logged;
 };
@@ -33,11 +37,13 @@ SystemPlatform::SystemPlatform(const QString& databasePath) : m_owned(std::make_
     m_platform.settings = &m_owned->settings;
     m_platform.udp = &m_owned->udp;
     m_platform.icmp = m_owned->icmp.get();
+    m_platform.echoSocket = m_owned->echoSocket.get();
     m_platform.arp = m_owned->arp.get();
     m_platform.addressTable = m_owned->addressTable.get();
     m_platform.instanceLock = m_owned->instanceLock.get();
     m_platform.files = &m_owned->files;
     m_platform.programExit = &m_owned->programExit;
+    m_platform.notifications = &m_owned->notifications;
     m_platform.databasePath = databasePath;
     m_owned->logged = std::make_unique<EventLogDecorators>(m_platform, m_owned->eventLog);
 }

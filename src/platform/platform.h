@@ -7,6 +7,8 @@
 namespace kestrova {
 
 class ArpResolver;
+class DesktopNotifications;
+class EchoSocket;
 class EventLog;
 class FileSystem;
 class IcmpEcho;
@@ -24,11 +26,13 @@ struct Platform {
     UserSettings* settings = nullptr;
     UdpEndpointFactory* udp = nullptr;
     IcmpEcho* icmp = nullptr;
+    EchoSocket* echoSocket = nullptr; // the health poll's one ICMP socket
     ArpResolver* arp = nullptr;
     LocalAddressTable* addressTable = nullptr;
     InstanceLock* instanceLock = nullptr;
     FileSystem* files = nullptr;
     ProgramExit* programExit = nullptr;
+    DesktopNotifications* notifications = nullptr; // none: nothing is shown
     EventLog* eventLog = nullptr; // events.log; error boxes and the program's end go there too
     QString databasePath;         // full path of nms.ini
 };

@@ -155,6 +155,17 @@ void FeedbackProcessor::endStep(bool discovery) {
 }
 
 void FeedbackProcessor::discoveryPart() {
+    if (m_session.discoveryKeepsDatabase() &&
+        !roomForRecord(m_session.store().records(), m_section)) {
+        logEvent(m_platform,
+                 EventElement{fromEightBit(Pad_Name(m_feedback.UDP_Response_Name)).trimmed(),
+                              fromEightBit(Decode_MAC(m_section)),
+                              fromEightBit(m_feedback.UDP_Response_IP)},
+                 QStringLiteral("Element not stored: the database holds %1 elements")
+                     .arg(kMaxStoredElements));
+        Q_EMIT discoveredRecordRefused(QString::fromStdString(m_section));
+        return;
+    }
     // One rewrite for the whole record: a crash never leaves half of it, and a discovery of 57
     // elements rewrites the file 57 times rather than once per key.
     if (storeDiscoveredRecord(m_session.store(), m_section, m_feedback)) {

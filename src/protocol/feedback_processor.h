@@ -44,6 +44,8 @@ Q_SIGNALS:
     void discoveredRecordStored(const QString& section);
     // Discovery mode could not store the record (a full disk): the discovery tells the operator.
     void discoveredRecordNotStored(const QString& section);
+    // An answer not stored: the database that a discovery keeps is full.
+    void discoveredRecordRefused(const QString& section);
     // The stored records changed (reply mode, after every record): the list is rebuilt.
     void listOutdated();
 

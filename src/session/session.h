@@ -41,6 +41,9 @@ public:
     // AutoDiscoverAwaiting: answers are discovered records while a paging request waits.
     bool AutoDiscoverAwaiting() const { return m_discoveryAwaiting; }
     void setAutoDiscoverAwaiting(bool on) { m_discoveryAwaiting = on; }
+    // "Find new elements": the discovery keeps the database, adding to it within its limit.
+    bool discoveryKeepsDatabase() const { return m_discoveryKeeps; }
+    void setDiscoveryKeepsDatabase(bool on) { m_discoveryKeeps = on; }
 
     // The selected element's MAC text as lblElementMAC shows it ("-" for none).
     const QString& selectedMac() const { return m_selectedMac; }
@@ -72,6 +75,7 @@ private:
     bool m_gpsEdition = false;
     bool m_lowLatency = false;
     bool m_discoveryAwaiting = false;
+    bool m_discoveryKeeps = false;
     QString m_selectedMac = QStringLiteral("-");
     Role m_role = Role::None;
 };

@@ -8,6 +8,9 @@
 #include "editor/unsaved_edits.h"
 #include "element/core/edition.h"
 #include "eventlog/event_log_window.h"
+#include "health/health_collector.h"
+#include "healthview/health_look.h"
+#include "healthview/health_window.h"
 #include "platform/instance_lock.h"
 #include "platform/user_settings.h"
 #include "protocol/config_sender.h"
@@ -62,12 +65,15 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     grid->setRowStretch(0, 1);
 
     connectPanels();
+    buildHealth();
     buildKeys();
     restorePlacement();
 }
 
 MainWindow::~MainWindow() {
-    // What the window built refers to the session and the notices: it goes before them.
+    // What the window built refers to the session and the notices: it goes before them. The
+    // health window reads the collector: it goes before that.
+    delete m_healthWindow;
     delete m_feedback;
     delete m_configSender;
     delete m_diagnostics;
@@ -149,6 +155,11 @@ void MainWindow::buildToolbar() {
     eventLog->setObjectName(QStringLiteral("Toolbar1_9"));
     eventLog->setToolTip(QStringLiteral("Show event log"));
     connect(eventLog, &QAction::triggered, this, &MainWindow::openEventLog);
+    // Element health, after the event log.
+    QAction* health = m_toolbar->addAction(healthButtonIcon(), QStringLiteral("Element health"));
+    health->setObjectName(QStringLiteral("Toolbar1_10"));
+    health->setToolTip(QStringLiteral("Show element health"));
+    connect(health, &QAction::triggered, this, &MainWindow::openHealth);
 }
 
 bool MainWindow::startUp(const QString& commandLine) {
@@ -186,6 +197,7 @@ bool MainWindow::startUp(const QString& commandLine) {
     setWindowTitle(QString::fromStdString(
         mainCaption(edition, kVersionMajor, kVersionMinor, kVersionRevision)));
     m_properties->setBufferMaximum(bufferMaximum(edition));
+    startHealthWatch();
     return true;
 }
 
@@ -231,6 +243,10 @@ void MainWindow::setMonitoringButtons(bool start, bool stop) {
 
 void MainWindow::Load_Config() {
     m_treeView->Load_Config();
+    // The health table lists what the list does, each element "Unknown" until polled.
+    if (!m_treeView->isRebuilding()) {
+        m_health->reread();
+    }
 }
 
 void MainWindow::Clear_Element_View() {

@@ -3,11 +3,14 @@
 #include "platform/notices.h"
 #include "platform/platform.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QToolBar;
@@ -19,7 +22,10 @@ class DiagnosticsPanel;
 class EventLogWindow;
 class FeedbackProcessor;
 class FocusRing;
+class HealthCollector;
+class HealthWindow;
 class HelpWindow;
+struct HealthChange;
 class NmsEndpoint;
 class PropertiesPanel;
 class Session;
@@ -48,6 +54,7 @@ public:
     PropertiesPanel& properties() { return *m_properties; }
     DiagnosticsPanel& diagnostics() { return *m_diagnostics; }
     FocusRing& focusRing() { return *m_focusRing; }
+    HealthCollector& health() { return *m_health; }
 
     // The toolbar's commands.
     void Load_Config();
@@ -78,6 +85,15 @@ private:
     bool m_shownOnce = false;
     void onToolbarButton(int index);
     void openEventLog();
+    // Element health (main_window_health.cpp): the collector, its window, the list's marks.
+    void buildHealth();
+    void startHealthWatch();
+    void openHealth();
+    void markNodes();
+    void onHealthChanged(const HealthChange& change);
+    void findNewElements();
+    void showElementHealth(const QString& mac);
+    void forgetElement(const QString& mac);
 
     Platform m_platform;
     Notices m_notices;
@@ -94,6 +110,10 @@ private:
     FocusRing* m_focusRing = nullptr;
     QPointer<HelpWindow> m_help;
     QPointer<EventLogWindow> m_eventLog;
+    HealthCollector* m_health = nullptr;
+    QPointer<HealthWindow> m_healthWindow;
+    // The list's node pictures with a status mark, by picture (cache key) and status.
+    std::map<std::pair<qint64, int>, QIcon> m_statusMarks;
 };
 
 } // namespace kestrova

@@ -35,6 +35,8 @@ void MainWindow::buildKeys() {
             const QString name = action->objectName();
             if (name == QLatin1String("actToolbarFocus")) {
                 connect(action, &QAction::triggered, this, &MainWindow::focusToolbar);
+            } else if (name == QLatin1String("actHealth")) {
+                connect(action, &QAction::triggered, this, &MainWindow::openHealth);
             } else if (name == QLatin1String("actHelp")) {
                 connect(action, &QAction::triggered, this, &MainWindow::showHelp);
             } else {
@@ -54,10 +56,14 @@ void MainWindow::buildKeys() {
         button->setFocusPolicy(Qt::TabFocus);
         chain << button;
     }
-    QWidget* eventLog = m_toolbar->widgetForAction(findChild<QAction*>("Toolbar1_9"));
-    eventLog->setObjectName(QStringLiteral("Toolbar1_button9"));
-    eventLog->setFocusPolicy(Qt::TabFocus);
-    chain << eventLog;
+    // The event log's button and the health button after it.
+    for (const int index : {9, 10}) {
+        QWidget* button = m_toolbar->widgetForAction(
+            findChild<QAction*>(QStringLiteral("Toolbar1_%1").arg(index)));
+        button->setObjectName(QStringLiteral("Toolbar1_button%1").arg(index));
+        button->setFocusPolicy(Qt::TabFocus);
+        chain << button;
+    }
     for (qsizetype i = 1; i < chain.size(); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }

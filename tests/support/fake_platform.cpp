@@ -4,6 +4,7 @@
 #include "platform/core/address_table.h"
 #include "platform/core/event_line.h"
 #include "platform/core/event_time.h"
+#include "platform/echo_socket.h"
 #include "platform/eight_bit_text.h"
 #include "platform/icmp_echo.h"
 #include "platform/instance_lock.h"
@@ -151,6 +152,24 @@ private:
     std::unique_ptr<IcmpEcho> m_real = createSystemIcmpEcho();
 };
 
+// Echoes beyond loopback are dropped, as if lost on the way.
+class LoopbackOnlyEchoSocket final : public EchoSocket {
+public:
+    explicit LoopbackOnlyEchoSocket(IcmpEcho& fallback) : m_real(createSystemEchoSocket(fallback)) {
+        connect(m_real.get(), &EchoSocket::replied, this, &EchoSocket::replied);
+        connect(m_real.get(), &EchoSocket::unreachable, this, &EchoSocket::unreachable);
+    }
+    QString send(quint32 addressHostOrder, quint16 sequence) override {
+        if ((addressHostOrder >> 24) != 127) {
+            return {};
+        }
+        return m_real->send(addressHostOrder, sequence);
+    }
+
+private:
+    std::unique_ptr<EchoSocket> m_real;
+};
+
 class LoopbackOnlyArp final : public ArpResolver {
 public:
     void resolve(quint32 destination, int waitMs, QObject* context, ArpDone done) override {
@@ -205,12 +224,15 @@ TestPlatform::TestPlatform()
                                 : std::make_unique<LoopbackOnlyUdpFactory>()),
       m_icmp(insideTestNetwork() ? createSystemIcmpEcho() : std::make_unique<LoopbackOnlyIcmp>()),
       m_arp(insideTestNetwork() ? createSystemArpResolver() : std::make_unique<LoopbackOnlyArp>()),
+      m_echoSocket(insideTestNetwork() ? createSystemEchoSocket(*m_icmp)
+                                       : std::make_unique<LoopbackOnlyEchoSocket>(*m_icmp)),
       m_addresses(createSystemAddressTable()) {
     m_fakeAddresses.addresses = {0x7F000001u};
     m_platform.messageBoxes = &m_boxes;
     m_platform.settings = &m_settings;
     m_platform.udp = m_udp.get();
     m_platform.icmp = m_icmp.get();
+    m_platform.echoSocket = m_echoSocket.get();
     m_platform.arp = m_arp.get();
     m_platform.addressTable = &m_fakeAddresses;
     m_platform.instanceLock = &m_lock;

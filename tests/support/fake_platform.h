@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/arp_resolver.h"
+#include "platform/echo_socket.h"
 #include "platform/event_log.h"
 #include "platform/event_log_decorators.h"
 #include "platform/file_system.h"
@@ -215,6 +216,7 @@ private:
     std::unique_ptr<UdpEndpointFactory> m_udp;
     std::unique_ptr<IcmpEcho> m_icmp;
     std::unique_ptr<ArpResolver> m_arp;
+    std::unique_ptr<EchoSocket> m_echoSocket;
     std::unique_ptr<LocalAddressTable> m_addresses;
     FakeInstanceLock m_lock;
     FakeAddressTable m_fakeAddresses;

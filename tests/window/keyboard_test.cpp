@@ -54,20 +54,21 @@ void KeyboardTest::tabChainInReadingOrder_data() {
     QTest::newRow("decoder") << kSampleDecoder
                              << left +
                                     QStringList{
-                                        "cmdAdjust",        "cmbSilDetMode",    "chkLowLatency",
-                                        "cmbAudioType",     "scrlAtten",        "txtRemoteIP",
-                                        "cmbNMSIPAddr",     "scrlBuffer",       "scrlSilDetLevel",
-                                        "scrlSilDetTime",   "cmdPing",          "cmdGetStats",
-                                        "Toolbar1_button1", "Toolbar1_button2", "Toolbar1_button4",
-                                        "Toolbar1_button9", "TreeView1"};
+                                        "cmdAdjust",        "cmbSilDetMode",     "chkLowLatency",
+                                        "cmbAudioType",     "scrlAtten",         "txtRemoteIP",
+                                        "cmbNMSIPAddr",     "scrlBuffer",        "scrlSilDetLevel",
+                                        "scrlSilDetTime",   "cmdPing",           "cmdGetStats",
+                                        "Toolbar1_button1", "Toolbar1_button2",  "Toolbar1_button4",
+                                        "Toolbar1_button9", "Toolbar1_button10", "TreeView1"};
     QTest::newRow("encoder") << kSampleEncoder
-                             << left +
-                                    QStringList{
-                                        "chkLowLatency",    "cmbAudioType",     "cmbAudioInput",
-                                        "cmbAudioTX",       "txtRemoteIP",      "cmbNMSIPAddr",
-                                        "cmdPing",          "cmdGetStats",      "cmdLevelWindow",
-                                        "Toolbar1_button1", "Toolbar1_button2", "Toolbar1_button4",
-                                        "Toolbar1_button6", "Toolbar1_button9", "TreeView1"};
+                             << left + QStringList{"chkLowLatency",     "cmbAudioType",
+                                                   "cmbAudioInput",     "cmbAudioTX",
+                                                   "txtRemoteIP",       "cmbNMSIPAddr",
+                                                   "cmdPing",           "cmdGetStats",
+                                                   "cmdLevelWindow",    "Toolbar1_button1",
+                                                   "Toolbar1_button2",  "Toolbar1_button4",
+                                                   "Toolbar1_button6",  "Toolbar1_button9",
+                                                   "Toolbar1_button10", "TreeView1"};
 }
 
 void KeyboardTest::tabChainInReadingOrder() {
@@ -201,7 +202,8 @@ void KeyboardTest::helpWindowNamesVersionKeysAndDatabase() {
     for (const QString& expected :
          {QStringLiteral("3.5.1"), QStringLiteral("Ctrl+Shift+D"), QStringLiteral("F5"),
           QStringLiteral("Ctrl+S"), QStringLiteral("Ctrl+M"), QStringLiteral("Ctrl+Shift+M"),
-          QStringLiteral("F10"), QStringLiteral("Ctrl+Q"), ew.tp.databasePath()}) {
+          QStringLiteral("Ctrl+H"), QStringLiteral("F10"), QStringLiteral("Ctrl+Q"),
+          ew.tp.databasePath()}) {
         QVERIFY2(text.contains(expected), qPrintable(expected));
     }
     // For a person to look at.

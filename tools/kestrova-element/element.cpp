@@ -42,6 +42,9 @@ Element::Element(Options options, QObject* parent)
 }
 
 bool Element::start(QString* error) {
+    if (m_options.settings.ignoreEcho) {
+        applyEchoSetting();
+    }
     if (m_options.settings.noArp) {
         if (m_options.start.interfaceName.isEmpty()) {
             *error = QStringLiteral("--no-arp needs --interface");
@@ -276,6 +279,7 @@ QByteArray Element::testControlAnswer(const QByteArray& command) {
             return "ERROR: " + error.toLatin1();
         }
         m_options = changed;
+        applyEchoSetting();
         log(QStringLiteral("test control: %1").arg(assignment));
         return QByteArrayLiteral("OK");
     }
@@ -373,6 +377,19 @@ void Element::followAddress(std::uint32_t oldIp, std::uint32_t oldMask) {
                 log(QStringLiteral("cannot bind at all: %1").arg(error));
             }
         }
+    }
+}
+
+void Element::applyEchoSetting() {
+    // Only inside a namespace of its own (netbed's --interface): the sysctl belongs to the
+    // namespace, and the machine's own must never be touched.
+    if (m_options.start.interfaceName.isEmpty()) {
+        return;
+    }
+    QFile sysctl(QStringLiteral("/proc/sys/net/ipv4/icmp_echo_ignore_all"));
+    if (!sysctl.open(QIODevice::WriteOnly) ||
+        sysctl.write(m_options.settings.ignoreEcho ? "1" : "0") != 1) {
+        log(QStringLiteral("cannot set icmp_echo_ignore_all: %1").arg(sysctl.errorString()));
     }
 }
 

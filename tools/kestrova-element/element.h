@@ -53,6 +53,8 @@ private:
     // Moves the interface address after a configuration command changed it.
     void followAddress(std::uint32_t oldIp, std::uint32_t oldMask);
     bool runIp(const QStringList& arguments, QString* error);
+    // The namespace answers ICMP echo or not, as the settings say.
+    void applyEchoSetting();
     void log(const QString& text) const;
 
     Options m_options;

@@ -56,6 +56,9 @@ struct ElementSettings {
     bool badSerial = false;
     bool noArp = false;
     bool silent = false;
+    // The element's namespace answers no ICMP echo (with --interface only: the sysctl is the
+    // namespace's own).
+    bool ignoreEcho = false;
 };
 
 // The 16 name bytes from a text: Latin-1 bytes, blank padded; false when longer than 16.

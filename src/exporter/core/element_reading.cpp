@@ -93,6 +93,14 @@ ElementIdentity readIdentity(const StoredRecord& record) {
     return e;
 }
 
+std::vector<ElementIdentity> readIdentities(const StoredRecords& records) {
+    std::vector<ElementIdentity> elements;
+    for (const std::string& section : records.allSections()) {
+        elements.push_back(readIdentity(records.record(section)));
+    }
+    return elements;
+}
+
 bool matchesTarget(const ElementIdentity& element, std::string_view target) {
     target = trimmed(target);
     const std::string wanted = macDigits(target);

@@ -42,6 +42,8 @@ bool storedOne(std::string_view stored);
 // An element's record as the exporter labels it (texts from 8-bit to UTF-8, white space around
 // them removed; a key the record lacks gives an empty label).
 ElementIdentity readIdentity(const StoredRecord& record);
+// Every record of a listing, in file order.
+std::vector<ElementIdentity> readIdentities(const StoredRecords& records);
 // The element a /probe target names: its MAC text (":" or "-" between the pairs, any letter
 // case) or its stored IPv4 address.
 bool matchesTarget(const ElementIdentity& element, std::string_view target);

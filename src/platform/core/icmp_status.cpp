@@ -22,6 +22,13 @@ std::uint16_t read16(const std::uint8_t* data) {
     return static_cast<std::uint16_t>((data[0] << 8) | data[1]);
 }
 
+std::uint32_t read32(const std::uint8_t* data) {
+    return (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) |
+           (std::uint32_t{data[2]} << 8) | data[3];
+}
+
+constexpr std::size_t kIcmpHeader = 8;
+
 // Length of the IPv4 header at data, or 0 when there is none.
 std::size_t ipHeaderLength(const std::uint8_t* data, std::size_t length) {
     if (length < 20 || (data[0] >> 4) != 4) {
@@ -193,6 +200,48 @@ PingProgramOutcome parsePingProgramOutput(std::string_view output, int exitStatu
     }
     outcome.status = exitStatus == 1 ? kEchoTimedOut : kEchoGeneralFailure;
     return outcome;
+}
+
+EchoMessage readEchoMessage(const std::uint8_t* data, std::size_t length, bool withIpHeader,
+                            std::uint32_t sender) {
+    EchoMessage message;
+    if (withIpHeader) {
+        const std::size_t header = ipHeaderLength(data, length);
+        if (header == 0) {
+            return message;
+        }
+        sender = read32(data + 12);
+        data += header;
+        length -= header;
+    }
+    if (length < kIcmpHeader) {
+        return message;
+    }
+    const std::uint8_t type = data[0];
+    if (type == kEchoReplyType) {
+        message.kind = EchoMessage::Kind::Reply;
+        message.address = sender;
+        message.id = read16(data + 4);
+        message.sequence = read16(data + 6);
+        return message;
+    }
+    if (type == kEchoRequestType) {
+        return message;
+    }
+    // An error quotes the IPv4 header of our request and the first eight bytes of its ICMP part.
+    const std::uint8_t* quoted = data + kIcmpHeader;
+    const std::size_t quotedLength = length - kIcmpHeader;
+    const std::size_t quotedHeader = ipHeaderLength(quoted, quotedLength);
+    if (quotedHeader == 0 || quotedLength < quotedHeader + kIcmpHeader ||
+        quoted[quotedHeader] != kEchoRequestType) {
+        return message;
+    }
+    message.kind = EchoMessage::Kind::Error;
+    message.address = read32(quoted + 16);
+    message.id = read16(quoted + quotedHeader + 4);
+    message.sequence = read16(quoted + quotedHeader + 6);
+    message.status = icmpErrorStatus(type, data[1]);
+    return message;
 }
 
 } // namespace kestrova

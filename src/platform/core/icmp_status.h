@@ -37,6 +37,22 @@ EchoAnswer classifyIcmpMessage(const std::uint8_t* data, std::size_t length, boo
                                std::uint16_t id, std::uint16_t sequence, bool ignoreId,
                                std::uint32_t pinged, std::uint32_t sender);
 
+// What one message read from the liveness socket (one socket, echoes to many elements) says.
+struct EchoMessage {
+    enum class Kind { Unrelated, Reply, Error };
+    Kind kind = Kind::Unrelated;
+    std::uint32_t address = 0; // host order: who replied, or whom the failed request was for
+    std::uint16_t id = 0;
+    std::uint16_t sequence = 0;
+    std::int32_t status = 0; // for an Error: the status code of the ICMP error (11002...)
+};
+
+// Reads a received ICMP message. With an IPv4 header first (raw sockets) the header is skipped
+// and names the sender; otherwise `sender` (host order) does. An error names the destination of
+// the echo request it quotes.
+EchoMessage readEchoMessage(const std::uint8_t* data, std::size_t length, bool withIpHeader,
+                            std::uint32_t sender);
+
 // The status an ICMP error finally gives. A host unreachable that our own stack reports from our
 // own address means the neighbour never answered address resolution: the echo had no reply.
 std::int32_t statusOfError(std::int32_t status, std::uint32_t offenderHostOrder,

@@ -2,6 +2,9 @@
 
 #include "protocol/core/name_text.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace kestrova {
 
 RecordEntries discoveryEntries(const FeedbackRecord& r) {
@@ -44,6 +47,19 @@ std::optional<std::string> DiscoveryStoreTally::failure() const {
     return std::to_string(m_failed) + " of " + std::to_string(m_stored + m_failed) +
            " answers could not be stored (is the disk full?); the database holds the other " +
            std::to_string(m_stored);
+}
+
+bool roomForRecord(const StoredRecords& records, const std::string& section) {
+    const std::vector<std::string> sections = records.sections();
+    const auto sameName = [&](const std::string& stored) {
+        return std::equal(stored.begin(), stored.end(), section.begin(), section.end(),
+                          [](char a, char b) {
+                              return std::toupper(static_cast<unsigned char>(a)) ==
+                                     std::toupper(static_cast<unsigned char>(b));
+                          });
+    };
+    return sections.size() < kMaxStoredElements ||
+           std::any_of(sections.begin(), sections.end(), sameName);
 }
 
 } // namespace kestrova

@@ -31,5 +31,10 @@ private:
     int m_stored = 0;
     int m_failed = 0;
 };
+// The database lists at most 57 elements (its listing holds 750 characters, 13 per element).
+constexpr std::size_t kMaxStoredElements = 57;
+// Whether an answer of this element can be stored without losing one from the listing: it is
+// stored already, or fewer than 57 are. A discovery that keeps the database asks before storing.
+bool roomForRecord(const StoredRecords& records, const std::string& section);
 
 } // namespace kestrova

@@ -45,29 +45,31 @@ std::optional<std::string> ElementStore::refusal() const {
         break;
     }
     return std::nullopt;
-}
-
-bool ElementStore::exists() const {
-    return m_files->exists();
-}
-
-std::optional<EmptyingFault> ElementStore::empty() const {
-    EmptyingFault fault;
-    fault.existed = ini::checkFile(m_path) != ini::ReadStatus::Missing;
-    if (const std::optional<std::string> refused = refusal()) {
-        fault.reason = "it " + *refused;
-        return fault;
+    bool ElementStore::remove(const std::string& section) const {
+        return DeleteIniSection(section, m_path);
     }
-    int error = 0;
-    if (!ini::writeFileAtomically(m_path, std::string_view(), &error)) {
-        fault.reason = std::strerror(error);
-        return fault;
-    }
-    return std::nullopt;
-}
 
-bool ElementStore::flush() const {
-    return m_files->flush();
-}
+    bool ElementStore::exists() const {
+        return m_files->exists();
+    }
+
+    std::optional<EmptyingFault> ElementStore::empty() const {
+        EmptyingFault fault;
+        fault.existed = ini::checkFile(m_path) != ini::ReadStatus::Missing;
+        if (const std::optional<std::string> refused = refusal()) {
+            fault.reason = "it " + *refused;
+            return fault;
+        }
+        int error = 0;
+        if (!ini::writeFileAtomically(m_path, std::string_view(), &error)) {
+            fault.reason = std::strerror(error);
+            return fault;
+        }
+        return std::nullopt;
+    }
+
+    bool ElementStore::flush() const {
+        return m_files->flush();
+    }
 
 } // namespace kestrova

@@ -91,6 +91,8 @@ public:
     // written gives false; the other entries of a record are still stored.
     bool write(const std::string& section, std::string_view key, const std::string& value) const;
     bool writeRecord(const std::string& section, const RecordEntries& entries) const;
+    // Removes a record whole, in one rewrite; false when it could not be written.
+    bool remove(const std::string& section) const;
 
     bool exists() const;
     // Empties the database as every write rewrites it: a file its user may not write is left

@@ -6,6 +6,7 @@
 
 #include "database/tree_view_panel.h"
 #include "editor/element_view.h"
+#include "health/health_collector.h"
 #include "protocol/config_sender.h"
 #include "protocol/nms_endpoint.h"
 #include "protocol/waiting_window.h"
@@ -113,6 +114,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.show();
+    // KESTROVA_STALL_HEALTH=1: every measurement with element health polling on (every stored
+    // element echoed every 5 s), and one more of the polling alone.
+    const bool health = qEnvironmentVariableIntValue("KESTROVA_STALL_HEALTH") == 1;
+    if (health) {
+        window.health().setWatching(true);
+    }
     // The first paint of the window is no network wait: it is over before measuring.
     QTest::qWait(500);
     StallProbe probe;
@@ -171,7 +178,10 @@ int main(int argc, char** argv) {
     const qint64 rediscoveryMs = rediscoveryClock.elapsed();
     const int refound = controlsOf(window).TreeView1->topLevelItemCount();
 
-    std::printf("Longest gap of a %d ms timer on the event loop (goal: 50 ms or less)\n", kProbeMs);
+    const double polling = health ? probe.measure([&] { QTest::qWait(20000); }) : 0.0;
+
+    std::printf("Longest gap of a %d ms timer on the event loop (goal: 50 ms or less)%s\n",
+                kProbeMs, health ? ", element health polling on" : "");
     std::printf("  (a) visible ping to an absent address       %8.1f ms\n", ping);
     std::printf("  (b) configuration, element ignores echo     %8.1f ms  (%s)\n", configuration,
                 qPrintable(outcome.left(40)));
@@ -184,5 +194,9 @@ int main(int argc, char** argv) {
     std::printf(
         "  (e) rediscovery, every entry stale          %8.1f ms  (%d listed, %lld ms in all)\n",
         rediscovery, refound, static_cast<long long>(rediscoveryMs));
+    if (health) {
+        std::printf("  (f) health polling of %d elements, 20 s     %8.1f ms\n",
+                    static_cast<int>(window.health().table().entries().size()), polling);
+    }
     return 0;
 }
