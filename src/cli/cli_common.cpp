@@ -121,7 +121,7 @@ QString localAddress(const QCommandLineParser& parser, const QString& command) {
     if (parser.isSet(QStringLiteral("interface"))) {
         return parser.value(QStringLiteral("interface"));
     }
-    const QString stored =
+    QString stored =
         QtUserSettings().value(QStringLiteral("NMS IP Address"), QStringLiteral("0.0.0.0"));
     AddressTableBuffer buffer;
     if (createSystemAddressTable()->read(buffer) != 0) {
@@ -131,7 +131,7 @@ QString localAddress(const QCommandLineParser& parser, const QString& command) {
     if (addresses.empty()) {
         return stored;
     }
-    const QString chosen =
+    QString chosen =
         QString::fromStdString(addresses[firstStartChoice(addresses, stored.toStdString())]);
     if (chosen != stored) {
         QTextStream(stderr) << QStringLiteral("kestrova-cli: %1: using the interface %2 (the "

@@ -45,31 +45,33 @@ std::optional<std::string> ElementStore::refusal() const {
         break;
     }
     return std::nullopt;
-    bool ElementStore::remove(const std::string& section) const {
-        return DeleteIniSection(section, m_path);
-    }
+}
 
-    bool ElementStore::exists() const {
-        return m_files->exists();
-    }
+bool ElementStore::remove(const std::string& section) const {
+    return DeleteIniSection(section, m_path);
+}
 
-    std::optional<EmptyingFault> ElementStore::empty() const {
-        EmptyingFault fault;
-        fault.existed = ini::checkFile(m_path) != ini::ReadStatus::Missing;
-        if (const std::optional<std::string> refused = refusal()) {
-            fault.reason = "it " + *refused;
-            return fault;
-        }
-        int error = 0;
-        if (!ini::writeFileAtomically(m_path, std::string_view(), &error)) {
-            fault.reason = std::strerror(error);
-            return fault;
-        }
-        return std::nullopt;
-    }
+bool ElementStore::exists() const {
+    return m_files->exists();
+}
 
-    bool ElementStore::flush() const {
-        return m_files->flush();
+std::optional<EmptyingFault> ElementStore::empty() const {
+    EmptyingFault fault;
+    fault.existed = ini::checkFile(m_path) != ini::ReadStatus::Missing;
+    if (const std::optional<std::string> refused = refusal()) {
+        fault.reason = "it " + *refused;
+        return fault;
     }
+    int error = 0;
+    if (!ini::writeFileAtomically(m_path, std::string_view(), &error)) {
+        fault.reason = std::strerror(error);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+bool ElementStore::flush() const {
+    return m_files->flush();
+}
 
 } // namespace kestrova
