@@ -65,7 +65,6 @@ int runDiscover(const QStringList& arguments) {
         return BadUsage;
     }
     const double wait = *waitOption;
-    const QString local = localAddress(parser, usage.name);
     const QString path = databasePath(parser);
     const bool writeDb = parser.isSet(QStringLiteral("write-db"));
 
@@ -73,6 +72,8 @@ int runDiscover(const QStringList& arguments) {
         reportError(usage.name, *refused);
         return Failed;
     }
+    // Chosen (and said) only once the database is known to be usable.
+    const QString local = localAddress(parser, usage.name);
 
     UdpSession session;
     QString reason;

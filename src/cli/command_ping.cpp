@@ -20,7 +20,8 @@ constexpr int kIntervalMs = 1000;
 constexpr int kDefaultCount = 4;
 
 // The elements named on the command line, or every element of the database with --all; each
-// one that cannot be found is reported and left out.
+// one that cannot be found, or is stored at an address no request may go to, is reported and
+// left out.
 QList<PingTarget> pingTargets(const QCommandLineParser& parser, const QStringList& named,
                               bool& missing) {
     QList<PingTarget> targets;
@@ -29,7 +30,11 @@ QList<PingTarget> pingTargets(const QCommandLineParser& parser, const QStringLis
     const QList<StoredElement> stored = loadElements(path);
     if (parser.isSet(QStringLiteral("all"))) {
         for (const StoredElement& element : stored) {
-            targets.append({element.label(), element.value(QStringLiteral("ip"))});
+            if (refusedDestination(element)) {
+                missing = true;
+            } else {
+                targets.append({element.label(), element.value(QStringLiteral("ip"))});
+            }
         }
         return targets;
     }
@@ -37,7 +42,11 @@ QList<PingTarget> pingTargets(const QCommandLineParser& parser, const QStringLis
         QString reason;
         if (const std::optional<StoredElement> element =
                 findElementIn(stored, path, target, true, reason)) {
-            targets.append({element->label(), element->value(QStringLiteral("ip"))});
+            if (refusedDestination(*element)) {
+                missing = true;
+            } else {
+                targets.append({element->label(), element->value(QStringLiteral("ip"))});
+            }
         } else {
             reportError(target, reason);
             missing = true;

@@ -125,6 +125,19 @@ std::optional<QString> refusedDatabase(const QString& databasePath) {
     return std::nullopt;
 }
 
+bool refusedDestination(const StoredElement& element) {
+    // Every command that names an element sends to it: only to another host's unicast address.
+    const QString ip = element.value(QStringLiteral("ip"));
+    const auto destination = elementDestination(toEightBit(ip), readHostAddresses());
+    if (const auto* fault = std::get_if<DestinationFault>(&destination)) {
+        reportError(element.label(),
+                    QStringLiteral("the stored address \"%1\" %2: nothing is sent to it")
+                        .arg(ip, fromEightBit(std::string(destinationFaultText(*fault)))));
+        return true;
+    }
+    return false;
+}
+
 std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
                                            bool allowUnstoredAddress) {
     QString reason;
@@ -134,13 +147,7 @@ std::optional<StoredElement> targetElement(const QCommandLineParser& parser, con
         reportError(target, reason);
         return element;
     }
-    // Every command that names an element sends to it: only to another host's unicast address.
-    const QString ip = element->value(QStringLiteral("ip"));
-    const auto destination = elementDestination(toEightBit(ip), readHostAddresses());
-    if (const auto* fault = std::get_if<DestinationFault>(&destination)) {
-        reportError(element->label(),
-                    QStringLiteral("the stored address \"%1\" %2: nothing is sent to it")
-                        .arg(ip, fromEightBit(std::string(destinationFaultText(*fault)))));
+    if (refusedDestination(*element)) {
         return std::nullopt;
     }
     return element;

@@ -45,6 +45,10 @@ std::optional<StoredElement> findElementIn(const QList<StoredElement>& elements,
                                            bool allowUnstoredAddress, QString& reason);
 
 // findElement on the subcommand's database, with a failure reported on stderr.
+// Whether the element's stored address is no destination for its requests (this host, a
+// broadcast or multicast address): then said on stderr, naming the element.
+bool refusedDestination(const StoredElement& element);
+
 std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
                                            bool allowUnstoredAddress);
 
