@@ -112,7 +112,10 @@ int runHealth(const QStringList& arguments) {
     });
     collector.pollNow();
     if (!allAnswered(collector)) {
-        answerWait.start(static_cast<int>(HealthTimings::kFirstEchoLimit));
+        // Past the limit, never before it: a coarse timer may fire early, and an element judged
+        // a moment too soon still reads "Unknown" rather than "Not answering".
+        answerWait.setTimerType(Qt::PreciseTimer);
+        answerWait.start(static_cast<int>(HealthTimings::kFirstEchoLimit) + 250);
         loop.exec();
     }
     print();
