@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/element_target.h"
 #include "cli/output_format.h"
 
 #include "exporter/core/element_reading.h"
@@ -72,11 +73,11 @@ int runHealth(const QStringList& arguments) {
     if (!format) {
         return BadUsage;
     }
-    const QString path = databasePath(parser);
-    if (!systemStore(path).exists()) {
-        reportError(path, QStringLiteral("the database does not exist (run a discovery first)"));
+    const std::optional<QString> database = readableDatabase(parser, usage.name);
+    if (!database) {
         return Failed;
     }
+    const QString path = *database;
     const std::unique_ptr<IcmpEcho> icmp = createSystemIcmpEcho();
     const std::unique_ptr<EchoSocket> socket = createSystemEchoSocket(*icmp);
     HealthSources sources;

@@ -25,15 +25,11 @@ int runList(const QStringList& arguments) {
     if (!format) {
         return BadUsage;
     }
-    const QString path = databasePath(parser);
-    if (!systemStore(path).exists()) {
-        reportError(path, QStringLiteral("the database does not exist (run a discovery first)"));
+    const std::optional<QString> database = readableDatabase(parser, usage.name);
+    if (!database) {
         return Failed;
     }
-    if (const std::optional<QString> refused = refusedDatabase(path)) {
-        reportError(usage.name, *refused);
-        return Failed;
-    }
+    const QString& path = *database;
     qsizetype windowListed = 0;
     const QList<StoredElement> elements = loadElements(path, &windowListed);
     if (windowListed < elements.size()) {

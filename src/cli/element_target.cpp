@@ -138,6 +138,19 @@ bool refusedDestination(const StoredElement& element) {
     return false;
 }
 
+std::optional<QString> readableDatabase(const QCommandLineParser& parser, const QString& command) {
+    const QString path = databasePath(parser);
+    if (!systemStore(path).exists()) {
+        reportError(path, QStringLiteral("the database does not exist (run a discovery first)"));
+        return std::nullopt;
+    }
+    if (const std::optional<QString> refused = refusedDatabase(path)) {
+        reportError(command, *refused);
+        return std::nullopt;
+    }
+    return path;
+}
+
 std::optional<StoredElement> targetElement(const QCommandLineParser& parser, const QString& target,
                                            bool allowUnstoredAddress) {
     QString reason;

@@ -32,6 +32,9 @@ QList<StoredElement> loadElements(const QString& databasePath, qsizetype* window
 // nothing. A refused database reads as empty; the commands say why and end with exit 1.
 std::optional<QString> refusedDatabase(const QString& databasePath);
 QString databaseRefusalText(const QString& databasePath, const std::string& refusal);
+// The database of --db for a command that reads every element: its path, or nullopt once it
+// was said that it does not exist or cannot be read.
+std::optional<QString> readableDatabase(const QCommandLineParser& parser, const QString& command);
 
 // TARGET is a MAC text (":" or "-" between the pairs), an IPv4 address or a stored name (blanks
 // and letter case aside). An address no record holds gives an unstored element when allowed.
