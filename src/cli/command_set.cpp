@@ -186,9 +186,7 @@ int runSet(const QStringList& arguments) {
     // The element's address and mask together, the one check that needs both; an address and
     // mask it already has are no move.
     const ConfigView& view = config.view;
-    const bool moved = addressValue(view.ip) != addressValue(ipBefore) ||
-                       addressValue(view.mask) != addressValue(maskBefore);
-    if (const auto fault = moved ? elementAddressFault(view.ip, view.mask) : std::nullopt) {
+    if (const auto fault = elementMoveFault(view.ip, view.mask, ipBefore, maskBefore)) {
         reportError(element->label(), fromEightBit(*fault));
         return BadUsage;
     }

@@ -74,4 +74,12 @@ std::optional<std::string> elementAddressFault(std::string_view ip, std::string_
     return std::nullopt;
 }
 
+std::optional<std::string> elementMoveFault(std::string_view ip, std::string_view mask,
+                                            std::string_view storedIp,
+                                            std::string_view storedMask) {
+    const bool moved = addressValue(storedIp) && (addressValue(ip) != addressValue(storedIp) ||
+                                                  addressValue(mask) != addressValue(storedMask));
+    return moved ? elementAddressFault(ip, mask) : std::nullopt;
+}
+
 } // namespace kestrova

@@ -19,5 +19,10 @@ std::optional<std::string> nameFault(std::u32string_view name);
 // a unicast host address (not in 0/8, 127/8 or 224/4 and above, nor the network or broadcast
 // address of its mask). The refusal names the field; nullopt when both are sound.
 std::optional<std::string> elementAddressFault(std::string_view ip, std::string_view mask);
+// The same rules for a change from the stored address and mask: an address and mask the element
+// already has are no move and are not refused (an element answering there is reachable there).
+// With no stored address to compare, nothing is refused here.
+std::optional<std::string> elementMoveFault(std::string_view ip, std::string_view mask,
+                                            std::string_view storedIp, std::string_view storedMask);
 
 } // namespace kestrova

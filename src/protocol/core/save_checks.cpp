@@ -2,7 +2,6 @@
 
 #include "protocol/core/address_text.h"
 #include "protocol/core/element_fields.h"
-#include "protocol/core/sender_check.h"
 
 namespace kestrova {
 
@@ -27,11 +26,7 @@ std::optional<std::string> saveCheckFailure(const SaveCheckInput& input) {
             return "Please verify that all IP fields are correct!";
         }
     }
-    // With no stored address to compare (the record gone) the database check below refuses.
-    const bool moved = addressValue(input.storedIp) &&
-                       (addressValue(input.ip) != addressValue(input.storedIp) ||
-                        addressValue(input.mask) != addressValue(input.storedMask));
-    if (auto fault = moved ? elementAddressFault(input.ip, input.mask) : std::nullopt) {
+    if (auto fault = elementMoveFault(input.ip, input.mask, input.storedIp, input.storedMask)) {
         return fault;
     }
     if (!input.databaseExists) {
