@@ -11,6 +11,8 @@
 
 namespace kestrova {
 
+class RecordHistory;
+
 // The keys and values of one record, in the order they are written.
 using RecordEntries = std::vector<std::pair<std::string, std::string>>;
 
