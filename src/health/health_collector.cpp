@@ -68,9 +68,17 @@ void HealthCollector::pollNow() {
     const qint64 sentNs = m_clock.nsecsElapsed();
     std::erase_if(m_out,
                   [&](const auto& out) { return sentNs - out.second.sentNs > kEchoForgottenNs; });
+    const HealthSources::DestinationJudge refused =
+        m_sources.destinationJudge ? m_sources.destinationJudge() : nullptr;
     for (HealthEntry& entry : m_table.entries()) {
         if (!entry.address) {
             entry.health.sendFailed(sentAt, "no address");
+            continue;
+        }
+        if (const std::optional<DestinationFault> fault =
+                refused ? refused(entry.element.ip) : std::nullopt) {
+            entry.health.sendFailed(sentAt, "not sent: the address " +
+                                                std::string(destinationFaultText(*fault)));
             continue;
         }
         if (!m_sources.echoSocket) {

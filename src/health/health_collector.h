@@ -3,6 +3,7 @@
 #include "exporter/core/element_reading.h"
 #include "health/core/counter_alarm.h"
 #include "health/core/health_table.h"
+#include "protocol/core/element_destination.h"
 #include "protocol/core/silence_detector.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrova {
@@ -25,6 +28,11 @@ struct HealthSources {
     // Whether polling must wait now (Auto discover, a rebuild of the database); none: never.
     std::function<bool()> paused;
     EchoSocket* echoSocket = nullptr;
+    // Why no echo may go to a stored address (a broadcast or multicast address, one of this
+    // host's own), asked once per poll for a judge of every element's address; none: every
+    // address is pinged.
+    using DestinationJudge = std::function<std::optional<DestinationFault>(const std::string& ip)>;
+    std::function<DestinationJudge()> destinationJudge;
     // One counters round over the elements (statistics and, from encoders, level reports);
     // `done` runs once from the event loop with what came, `portBusy` when port 2978 could not
     // be had. None: counters cannot be watched.

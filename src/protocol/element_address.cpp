@@ -11,10 +11,17 @@
 
 namespace kestrova {
 
-std::optional<QString> refusedDestination(const QString& storedIp, const QString& nmsAddress) {
+std::optional<DestinationFault> refusedDestinationFault(const QString& storedIp,
+                                                        const QString& nmsAddress) {
+    return refusedDestinationFault(storedIp, nmsAddress, readHostAddresses());
+}
+
+std::optional<DestinationFault> refusedDestinationFault(const QString& storedIp,
+                                                        const QString& nmsAddress,
+                                                        const std::vector<HostAddress>& host) {
     const std::optional<std::uint32_t> nms = addressValue(toEightBit(nmsAddress));
     std::vector<HostAddress> ownEnd;
-    for (const HostAddress& own : readHostAddresses()) {
+    for (const HostAddress& own : host) {
         if ((own.address >> 24) == 127 || own.address == nms) {
             ownEnd.push_back(own);
         }
@@ -23,6 +30,14 @@ std::optional<QString> refusedDestination(const QString& storedIp, const QString
         elementDestination(toEightBit(storedIp), ownEnd, LoopbackScope::HostAddresses);
     const auto* fault = std::get_if<DestinationFault>(&destination);
     if (fault == nullptr || *fault == DestinationFault::NoAddress) {
+        return std::nullopt;
+    }
+    return *fault;
+}
+
+std::optional<QString> refusedDestination(const QString& storedIp, const QString& nmsAddress) {
+    const std::optional<DestinationFault> fault = refusedDestinationFault(storedIp, nmsAddress);
+    if (!fault) {
         return std::nullopt;
     }
     return QStringLiteral("The stored address of this Network Element (\"%1\") %2.\rNothing was "

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "protocol/core/element_destination.h"
+
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kestrova {
 
@@ -14,5 +17,14 @@ namespace kestrova {
 // address at all is left to each caller, which has its own way with it.
 std::optional<QString> refusedDestination(const QString& storedIp,
                                           const QString& nmsAddress = QString());
+
+// The same judgement as its fault, for callers with a shorter way to say it (the health poll);
+// nothing when requests may go there or the text is no address at all.
+std::optional<DestinationFault> refusedDestinationFault(const QString& storedIp,
+                                                        const QString& nmsAddress = QString());
+// With the host's addresses read once by the caller, for many elements at a time.
+std::optional<DestinationFault> refusedDestinationFault(const QString& storedIp,
+                                                        const QString& nmsAddress,
+                                                        const std::vector<HostAddress>& host);
 
 } // namespace kestrova

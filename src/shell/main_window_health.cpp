@@ -10,9 +10,12 @@
 #include "healthview/health_settings.h"
 #include "healthview/health_window.h"
 #include "platform/desktop_notifications.h"
+#include "platform/eight_bit_text.h"
 #include "platform/event_log.h"
+#include "platform/local_addresses.h"
 #include "platform/notices.h"
 #include "platform/udp_endpoint.h"
+#include "protocol/element_address.h"
 #include "protocol/event_record.h"
 #include "protocol/nms_endpoint.h"
 #include "session/session.h"
@@ -30,6 +33,13 @@ void MainWindow::buildHealth() {
         return m_treeView->isRebuilding() || m_session->AutoDiscoverAwaiting();
     };
     sources.echoSocket = m_platform.echoSocket;
+    // The rule of every request of the window: nothing to its own end or to a group.
+    sources.destinationJudge = [this] {
+        return [nms = m_session->strLocalNMSIPAddress(),
+                host = readHostAddresses()](const std::string& ip) {
+            return refusedDestinationFault(fromEightBit(ip), nms, host);
+        };
+    };
     sources.collectCounters = countersThroughExporter(
         [this] {
             ExporterSources exporter;

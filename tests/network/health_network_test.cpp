@@ -44,6 +44,7 @@ private Q_SLOTS:
     void aQuietEncoderTurnsSilent();
     void findingNewElementsKeepsTheSilentOnes();
     void theCommandLineSaysWhoIsNotAnswering();
+    void groupAddressesAreNotPinged();
 
 private:
     // The bed's elements as the database would list them.
@@ -256,45 +257,83 @@ void HealthNetworkTest::findingNewElementsKeepsTheSilentOnes() {
         QStringLiteral("Not answering"), 6000);
 }
 
-// kestrova-cli health over the bed's database: one row per element, exit status 1 while one of
-// them is muted, 0 once it answers again.
-void HealthNetworkTest::theCommandLineSaysWhoIsNotAnswering() {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("nms.ini"));
+namespace {
+
+// nms.ini holding the elements, as kestrova-cli reads it.
+void writeDatabase(const QString& path, const std::vector<ElementIdentity>& elements) {
     QFile database(path);
     QVERIFY(database.open(QIODevice::WriteOnly));
-    for (const ElementIdentity& e : identities()) {
+    for (const ElementIdentity& e : elements) {
         database.write(QStringLiteral("[%1]\nname=%2\nip=%3\nrole=%4\n")
                            .arg(QString::fromStdString(e.mac).remove(QLatin1Char(':')),
                                 QString::fromStdString(e.name), QString::fromStdString(e.ip),
                                 e.role == "encoder" ? "1" : "2")
                            .toLatin1());
     }
-    database.close();
-    const auto run = [&](int& status) {
-        QProcess cli;
-        cli.start(QStringLiteral(KESTROVA_CLI),
-                  {QStringLiteral("health"), QStringLiteral("--db"), path,
-                   QStringLiteral("--format"), QStringLiteral("csv")});
-        cli.waitForFinished(20000);
-        status = cli.exitCode();
-        return QString::fromUtf8(cli.readAllStandardOutput())
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    };
+}
+
+// The rows kestrova-cli health prints as CSV, with its exit status.
+QStringList healthRowsOf(const QString& path, int& status) {
+    QProcess cli;
+    cli.start(QStringLiteral(KESTROVA_CLI), {QStringLiteral("health"), QStringLiteral("--db"), path,
+                                             QStringLiteral("--format"), QStringLiteral("csv")});
+    cli.waitForFinished(20000);
+    status = cli.exitCode();
+    return QString::fromUtf8(cli.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// kestrova-cli health over the bed's database: one row per element, exit status 1 while one of
+// them is muted, 0 once it answers again.
+void HealthNetworkTest::theCommandLineSaysWhoIsNotAnswering() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("nms.ini"));
+    writeDatabase(path, identities());
     const QString muted = m_bed->elementIps[3];
     setAll({muted}, QStringLiteral("ignore-echo=1"));
     int status = -1;
-    QStringList lines = run(status);
+    QStringList lines = healthRowsOf(path, status);
     QCOMPARE(status, 1);
     QCOMPARE(lines.size(), 58); // the header and 57 rows
     QCOMPARE(lines.filter(QStringLiteral("Not answering,")).size(), 1);
     QVERIFY(lines.filter(QStringLiteral("Not answering,")).first().contains(muted));
     QCOMPARE(lines.filter(QStringLiteral("Online,")).size(), 56);
     setAll({muted}, QStringLiteral("ignore-echo=0"));
-    lines = run(status);
+    lines = healthRowsOf(path, status);
     QCOMPARE(status, 0);
     QCOMPARE(lines.filter(QStringLiteral("Online,")).size(), 57);
+}
+
+// A stored address that is no host's (the bed's broadcast address, a multicast group) is never
+// pinged: its row says why, as every other request of the program refuses it.
+void HealthNetworkTest::groupAddressesAreNotPinged() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("nms.ini"));
+    ElementIdentity broadcast;
+    broadcast.mac = "02:AA:00:00:01:01";
+    broadcast.ip = "10.77.0.255";
+    broadcast.name = "BROADCAST";
+    broadcast.role = "encoder";
+    ElementIdentity group = broadcast;
+    group.mac = "02:AA:00:00:01:02";
+    group.ip = "239.1.2.3";
+    group.name = "GROUP";
+    writeDatabase(path, {broadcast, group});
+    int status = -1;
+    const QStringList lines = healthRowsOf(path, status);
+    QCOMPARE(status, 1);
+    QCOMPARE(lines.filter(QStringLiteral("not sent: the address is a broadcast address"))
+                 .filter(QStringLiteral("BROADCAST"))
+                 .size(),
+             1);
+    QCOMPARE(lines.filter(QStringLiteral("not sent: the address is a multicast address"))
+                 .filter(QStringLiteral("GROUP"))
+                 .size(),
+             1);
 }
 
 QTEST_MAIN(HealthNetworkTest)
