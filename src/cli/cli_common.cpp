@@ -4,10 +4,13 @@
 #include "platform/file_system.h"
 #include "platform/local_addresses.h"
 #include "platform/user_settings.h"
+#include "protocol/core/sender_check.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <arpa/inet.h>
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -140,6 +143,23 @@ QString localAddress(const QCommandLineParser& parser, const QString& command) {
                             << Qt::endl;
     }
     return chosen;
+}
+
+std::optional<quint32> echoSource(const QCommandLineParser& parser, const QString& command) {
+    if (!parser.isSet(QStringLiteral("interface"))) {
+        return 0;
+    }
+    const QString given = parser.value(QStringLiteral("interface"));
+    const std::optional<std::uint32_t> address = addressValue(given.toStdString());
+    if (address) {
+        for (const HostAddress& own : readHostAddresses()) {
+            if (own.address == *address) {
+                return htonl(*address);
+            }
+        }
+    }
+    reportError(command, QStringLiteral("--interface %1 is no address of this host").arg(given));
+    return std::nullopt;
 }
 
 bool confirmed(const QString& question, bool yesGiven, QString& refusal) {

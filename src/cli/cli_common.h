@@ -49,6 +49,10 @@ QCommandLineOption interfaceOption();
 // chosen interface ("NMS IP Address") when the host has it, else the window's first-start choice,
 // said on stderr.
 QString localAddress(const QCommandLineParser& parser, const QString& command);
+// The local address ICMP echo requests leave from, in network order: --interface when given
+// (one of this host's addresses), else 0, the address the route gives, as the window's ping
+// does. Nothing, said on stderr, for an address the host does not have.
+std::optional<quint32> echoSource(const QCommandLineParser& parser, const QString& command);
 
 // The operator's yes to a question on a terminal; without a terminal, false with the reason.
 bool confirmed(const QString& question, bool yesGiven, QString& refusal);

@@ -140,7 +140,7 @@ int runExport(const QStringList& arguments) {
     sources.echo = [](const QString& address, int timeoutMs, QObject* context,
                       std::function<void(bool)> done) {
         echoLater(
-            address, timeoutMs, context,
+            address, timeoutMs, 0, context,
             [done = std::move(done)](const EchoOutcome& outcome) { done(outcome.status == 0); });
     };
     sources.localAddress = localAddress(parser, usage.name);

@@ -7,11 +7,18 @@
 #include "health/health_collector.h"
 #include "platform/echo_socket.h"
 #include "platform/icmp_echo.h"
+#include "platform/local_addresses.h"
+#include "protocol/core/element_destination.h"
 #include "session/platform_store.h"
 
 #include <QEventLoop>
 #include <QTextStream>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <variant>
 
 namespace kestrova::cli {
 
@@ -57,13 +64,13 @@ bool allAnswered(const HealthCollector& collector) {
 int runHealth(const QStringList& arguments) {
     const CommandUsage usage{
         QStringLiteral("health"),
-        QStringLiteral("health [--db PATH] [--watch] [--format table|json|csv]"),
+        QStringLiteral("health [--db PATH] [--watch] [--interface ADDR] [--format table|json|csv]"),
         QStringLiteral(
             "Sends one ICMP echo to every element of the database and prints each one's status\n"
             "(Online, Not answering), as the window's element health table shows it. With\n"
             "--watch it polls every 5 s and prints the table after each poll until ended.\n"
             "Exit status 1 when any element is not answering."),
-        {databaseOption(), formatOption(), watchOption()}};
+        {databaseOption(), formatOption(), watchOption(), interfaceOption()}};
     QCommandLineParser parser;
     int status = Success;
     if (!parseCommand(usage, arguments, parser, status)) {
@@ -77,12 +84,30 @@ int runHealth(const QStringList& arguments) {
     if (!database) {
         return Failed;
     }
-    const QString &path = *database;
-    const std::unique_ptr<IcmpEcho> icmp = createSystemIcmpEcho();
-    const std::unique_ptr<EchoSocket> socket = createSystemEchoSocket(*icmp);
+    const QString& path = *database;
+    const std::optional<quint32> source = echoSource(parser, usage.name);
+    if (!source) {
+        return Failed;
+    }
+    const std::unique_ptr<IcmpEcho> icmp = createSystemIcmpEcho(*source);
+    const std::unique_ptr<EchoSocket> socket = createSystemEchoSocket(*icmp, *source);
+    if (!socket) {
+        reportError(usage.name, QStringLiteral("cannot send from %1: %2")
+                                    .arg(parser.value(QStringLiteral("interface")),
+                                         QString::fromLocal8Bit(std::strerror(errno))));
+        return Failed;
+    }
     HealthSources sources;
     sources.readElements = [path] { return readIdentities(systemStore(path).records()); };
     sources.echoSocket = socket.get();
+    // The rule of every command that names an element: no group, nothing of this host.
+    sources.destinationJudge = [] {
+        return [host = readHostAddresses()](const std::string& ip) {
+            const auto destination = elementDestination(ip, host);
+            const auto* fault = std::get_if<DestinationFault>(&destination);
+            return fault ? std::optional<DestinationFault>(*fault) : std::nullopt;
+        };
+    };
     HealthCollector collector(std::move(sources));
     QTextStream out(stdout);
     const auto print = [&] {

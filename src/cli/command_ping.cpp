@@ -55,12 +55,17 @@ QList<PingTarget> pingTargets(const QCommandLineParser& parser, const QStringLis
     return targets;
 }
 
+// Milliseconds with three decimals, as ping(8) prints them.
+QString milliseconds(double us) {
+    return QString::number(us / 1000.0, 'f', 3);
+}
+
 QString resultLine(const PingTarget& target, const PingResult& result) {
     if (result.status == 0) {
         return QStringLiteral("reply from %1: seq=%2 time=%3 ms")
             .arg(target.ip)
             .arg(result.sequence)
-            .arg(result.roundTripMs);
+            .arg(milliseconds(result.roundTripUs));
     }
     return QStringLiteral("no reply from %1: seq=%2 %3")
         .arg(target.ip)
@@ -75,7 +80,7 @@ Row resultRow(const PingTarget& target, const PingResult& result) {
              result.status == 0 ? QStringLiteral("reply")
                                 : QString::fromStdString(PingStatusText(result.status))}};
     if (result.status == 0) {
-        row.append({QStringLiteral("time_ms"), result.roundTripMs});
+        row.append({QStringLiteral("time_ms"), result.roundTripUs / 1000.0});
     }
     return row;
 }
@@ -95,9 +100,10 @@ void printSummary(QTextStream& out, const PingTarget& target, const PingTally& t
         sum += time;
     }
     out << QStringLiteral("rtt min/avg/max = %1/%2/%3 ms")
-               .arg(*std::min_element(tally.times.begin(), tally.times.end()))
-               .arg(static_cast<double>(sum) / static_cast<double>(tally.times.size()), 0, 'f', 1)
-               .arg(*std::max_element(tally.times.begin(), tally.times.end()))
+               .arg(milliseconds(*std::min_element(tally.times.begin(), tally.times.end())))
+               .arg(
+                   milliseconds(static_cast<double>(sum) / static_cast<double>(tally.times.size())))
+               .arg(milliseconds(*std::max_element(tally.times.begin(), tally.times.end())))
         << '\n';
 }
 
@@ -106,8 +112,8 @@ void printSummary(QTextStream& out, const PingTarget& target, const PingTally& t
 int runPing(const QStringList& arguments) {
     const CommandUsage usage{
         QStringLiteral("ping"),
-        QStringLiteral("ping TARGET... | --all [-c COUNT] [-W SECONDS] [--db PATH] "
-                       "[--format table|json|csv]"),
+        QStringLiteral("ping TARGET... | --all [-c COUNT] [-W SECONDS] [--interface ADDR] "
+                       "[--db PATH] [--format table|json|csv]"),
         QStringLiteral("Sends ICMP echo requests to every target at once, one round a second, as\n"
                        "the window's ping does (payload \"hello\"), prints each outcome as it\n"
                        "arrives and then each target's loss and min/avg/max. Exit status 1 when a\n"
@@ -119,7 +125,7 @@ int runPing(const QStringList& arguments) {
                             QStringLiteral("seconds to wait for each reply (default 3)"),
                             QStringLiteral("SECONDS"), QString::number(kDefaultTimeoutSeconds)),
          QCommandLineOption(QStringLiteral("all"), QStringLiteral("every element of the database")),
-         databaseOption(), formatOption()},
+         interfaceOption(), databaseOption(), formatOption()},
         0,
         -1};
     QCommandLineParser parser;
@@ -142,6 +148,10 @@ int runPing(const QStringList& arguments) {
     if (!timeoutOption) {
         return BadUsage;
     }
+    const std::optional<quint32> source = echoSource(parser, usage.name);
+    if (!source) {
+        return Failed;
+    }
     bool missing = false;
     const QList<PingTarget> targets = pingTargets(parser, *positional, missing);
     if (targets.isEmpty()) {
@@ -161,7 +171,7 @@ int runPing(const QStringList& arguments) {
     }
     QList<Row> rows;
     PingRun run(targets, static_cast<int>(*countOption), kIntervalMs,
-                std::max(1, static_cast<int>(*timeoutOption * 1000)));
+                std::max(1, static_cast<int>(*timeoutOption * 1000)), *source);
     run.run([&](const PingResult& result) {
         const PingTarget& target = targets[result.target];
         if (text) {

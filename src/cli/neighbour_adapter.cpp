@@ -124,10 +124,10 @@ EchoOutcome echoOnce(const QString& address, int timeoutMs) {
     });
     loop.exec();
     icmp->cleanSocketLayer();
-    return {result.status, result.roundTripMs};
+    return {result.status, result.roundTripUs};
 }
 
-void echoLater(const QString& address, int timeoutMs, QObject* context,
+void echoLater(const QString& address, int timeoutMs, quint32 sourceNetworkOrder, QObject* context,
                std::function<void(const EchoOutcome&)> done) {
     const quint32 destination = networkOrder(address);
     if (destination == 0 || destination == 0xFFFFFFFFu) {
@@ -135,10 +135,10 @@ void echoLater(const QString& address, int timeoutMs, QObject* context,
         return;
     }
     // Each echo is an operation of its own under `context`: the layer keeps nothing.
-    createSystemIcmpEcho()->echo(destination, timeoutMs, context,
-                                 [done = std::move(done)](const EchoResult& result) {
-                                     done({result.status, result.roundTripMs});
-                                 });
+    createSystemIcmpEcho(sourceNetworkOrder)
+        ->echo(destination, timeoutMs, context, [done = std::move(done)](const EchoResult& result) {
+            done({result.status, result.roundTripUs});
+        });
 }
 
 } // namespace kestrova::cli

@@ -43,12 +43,12 @@ private:
 // 0.0.0.0, 255.255.255.255 or text that is no address).
 struct EchoOutcome {
     int status = -1;
-    quint32 roundTripMs = 0;
+    quint32 roundTripUs = 0;
 };
 EchoOutcome echoOnce(const QString& address, int timeoutMs);
 // The same echo without waiting: `done` runs from the event loop, not at all once `context` is
 // gone.
-void echoLater(const QString& address, int timeoutMs, QObject* context,
+void echoLater(const QString& address, int timeoutMs, quint32 sourceNetworkOrder, QObject* context,
                std::function<void(const EchoOutcome&)> done);
 
 } // namespace kestrova::cli

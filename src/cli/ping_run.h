@@ -20,13 +20,13 @@ struct PingResult {
     int target = 0; // index into the run's targets
     int sequence = 0;
     int status = -1; // 0: a reply, otherwise the window's ping status
-    quint32 roundTripMs = 0;
+    quint32 roundTripUs = 0;
 };
 
 // The echoes of one target counted: sent, answered and their round trips.
 struct PingTally {
     int sent = 0;
-    QList<quint32> times;
+    QList<quint32> times; // microseconds
     int lossPercent() const;
 };
 
@@ -35,7 +35,9 @@ struct PingTally {
 // time-out; every outcome is given as it arrives, and the run ends when the last is known.
 class PingRun : public QObject {
 public:
-    PingRun(QList<PingTarget> targets, int count, int intervalMs, int timeoutMs);
+    // `sourceNetworkOrder`: the local address the echoes leave from (0: by route).
+    PingRun(QList<PingTarget> targets, int count, int intervalMs, int timeoutMs,
+            quint32 sourceNetworkOrder = 0);
     // Runs in a loop of its own; `shown` gets each outcome as it arrives.
     void run(const std::function<void(const PingResult&)>& shown);
 
@@ -49,6 +51,7 @@ private:
     QList<PingTally> m_tallies;
     int m_count;
     int m_timeoutMs;
+    quint32 m_source;
     int m_round = 0;
     int m_outstanding = 0;
     QTimer m_rounds;

@@ -27,6 +27,9 @@ Q_SIGNALS:
 
 // An ICMP datagram socket, or a raw one where only that is allowed; where neither is, one echo
 // of `fallback` per request (the system's ping program).
-std::unique_ptr<EchoSocket> createSystemEchoSocket(IcmpEcho& fallback);
+// The requests leave from `sourceNetworkOrder` (0: the address the route gives), as
+// `fallback`'s do; an address the host does not have leaves no socket: nullptr.
+std::unique_ptr<EchoSocket> createSystemEchoSocket(IcmpEcho& fallback,
+                                                   quint32 sourceNetworkOrder = 0);
 
 } // namespace kestrova

@@ -13,7 +13,8 @@ namespace kestrova {
 // (11010 no reply within the timeout), -1 when no request was sent.
 struct EchoResult {
     qint32 status = -1;
-    quint32 roundTripMs = 0;
+    quint32 roundTripMs = 0; // whole milliseconds, as the window shows them
+    quint32 roundTripUs = 0; // microseconds, for kestrova-cli's three decimals
 };
 
 using EchoDone = std::function<void(const EchoResult&)>;
@@ -33,6 +34,11 @@ public:
                       EchoDone done) = 0;
 };
 
-std::unique_ptr<IcmpEcho> createSystemIcmpEcho();
+// `sourceNetworkOrder` is the local address the requests leave from; 0: the one the route gives.
+std::unique_ptr<IcmpEcho> createSystemIcmpEcho(quint32 sourceNetworkOrder = 0);
+
+// Binds an ICMP socket to the local address (network order) its requests leave from; 0 leaves
+// the choice to the route. False, with errno, when the host has no such address.
+bool bindIcmpSource(int fd, quint32 sourceNetworkOrder);
 
 } // namespace kestrova

@@ -33,10 +33,14 @@ public:
         }
     }
 
-    bool open(int type) {
+    bool open(int type, quint32 sourceNetworkOrder) {
         m_fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
         if (m_fd < 0) {
             return false;
+        }
+        m_bound = bindIcmpSource(m_fd, sourceNetworkOrder);
+        if (!m_bound) {
+            return true;
         }
         m_raw = type == SOCK_RAW;
         if (!m_raw) {
@@ -49,6 +53,9 @@ public:
         connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readable(); });
         return true;
     }
+
+    // False when the socket could not take the local address asked for.
+    bool bound() const { return m_bound; }
 
     QString send(quint32 addressHostOrder, quint16 sequence) override {
         const std::vector<std::uint8_t> request = buildEchoRequest(m_id, sequence, kPayload);
@@ -126,6 +133,7 @@ private:
 
     int m_fd = -1;
     bool m_raw = false;
+    bool m_bound = true;
     quint16 m_id = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
@@ -153,12 +161,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<EchoSocket> createSystemEchoSocket(IcmpEcho& fallback) {
+std::unique_ptr<EchoSocket> createSystemEchoSocket(IcmpEcho& fallback, quint32 sourceNetworkOrder) {
     // Datagram sockets need no privilege where ping_group_range admits the user's group; raw
     // sockets need CAP_NET_RAW.
     for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
         auto socket = std::make_unique<IcmpSocket>();
-        if (socket->open(type)) {
+        if (socket->open(type, sourceNetworkOrder)) {
+            if (!socket->bound()) {
+                return nullptr;
+            }
             return socket;
         }
     }

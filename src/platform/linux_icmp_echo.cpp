@@ -58,9 +58,14 @@ std::uint16_t nextSequence() {
     return ++sequence;
 }
 
-std::uint32_t elapsedMs(Clock::time_point start) {
+std::uint32_t elapsedUs(Clock::time_point start) {
     return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
+
+// A reply after `us` microseconds.
+EchoResult replyAfter(std::uint32_t us) {
+    return {kEchoReply, us / 1000, us};
 }
 
 // A sendto() refused at once by the local stack.
@@ -133,9 +138,10 @@ std::optional<qint32> queuedError(int fd, std::uint16_t sequence, std::uint32_t 
 // child of the caller's context it dies with it, and the outcome is then never delivered.
 class EchoOperation final : public QObject {
 public:
-    EchoOperation(QObject* context, quint32 destinationNetworkOrder, int timeoutMs, EchoDone done)
-        : QObject(context), m_destination(destinationNetworkOrder), m_timeoutMs(timeoutMs),
-          m_done(std::move(done)) {
+    EchoOperation(QObject* context, quint32 destinationNetworkOrder, quint32 sourceNetworkOrder,
+                  int timeoutMs, EchoDone done)
+        : QObject(context), m_destination(destinationNetworkOrder), m_source(sourceNetworkOrder),
+          m_timeoutMs(timeoutMs), m_done(std::move(done)) {
         m_deadline.setSingleShot(true);
         m_deadline.setTimerType(Qt::PreciseTimer);
         connect(&m_deadline, &QTimer::timeout, this, [this] { finish({kEchoTimedOut, 0}); });
@@ -155,6 +161,10 @@ public:
             return false;
         }
         m_socket = std::make_unique<Descriptor>(fd);
+        if (!bindIcmpSource(fd, m_source)) {
+            finish({-1, 0, 0});
+            return true;
+        }
         const int on = 1;
         if (!m_raw) {
             // ICMP errors about our request reach a datagram socket only through its error queue.
@@ -166,7 +176,7 @@ public:
         sockaddr_in destination{};
         destination.sin_family = AF_INET;
         destination.sin_addr.s_addr = m_destination;
-        m_localSource = localSourceFor(m_destination);
+        m_localSource = m_source != 0 ? ntohl(m_source) : localSourceFor(m_destination);
         startClock();
         if (::sendto(fd, request.data(), request.size(), 0,
                      reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)) < 0) {
@@ -201,7 +211,12 @@ public:
             }
         });
         startClock();
-        m_process->start(program, pingProgramArguments(dotted(m_destination), m_timeoutMs));
+        QStringList arguments = pingProgramArguments(dotted(m_destination), m_timeoutMs);
+        if (m_source != 0) {
+            arguments.prepend(dotted(m_source));
+            arguments.prepend(QStringLiteral("-I"));
+        }
+        m_process->start(program, arguments);
     }
 
     // An outcome known before anything was sent, delivered from the loop all the same.
@@ -240,7 +255,7 @@ private:
                 buffer, static_cast<std::size_t>(length), m_raw, m_id, m_sequence, !m_raw,
                 ntohl(m_destination), ntohl(from.sin_addr.s_addr));
             if (answer.kind == EchoAnswer::Kind::Reply) {
-                finish({kEchoReply, elapsedMs(m_start)});
+                finish(replyAfter(elapsedUs(m_start)));
                 return;
             }
             if (answer.kind == EchoAnswer::Kind::Error) {
@@ -258,7 +273,8 @@ private:
             return;
         }
         const QByteArray output = m_process->readAll();
-        const std::uint32_t source = localSourceFor(m_destination);
+        const std::uint32_t source =
+            m_source != 0 ? ntohl(m_source) : localSourceFor(m_destination);
         const PingProgramOutcome outcome = parsePingProgramOutput(
             std::string_view(output.constData(), static_cast<std::size_t>(output.size())),
             m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : 2,
@@ -269,8 +285,11 @@ private:
             return;
         }
         // The time ping measured itself; only a ping that prints none is bounded by its run.
-        const std::uint32_t roundTrip = outcome.hasTime ? outcome.roundTripMs : elapsedMs(m_start);
-        finish({outcome.status, outcome.status == kEchoReply ? roundTrip : 0});
+        if (outcome.status != kEchoReply) {
+            finish({outcome.status, 0, 0});
+            return;
+        }
+        finish(replyAfter(outcome.hasTime ? outcome.roundTripUs : elapsedUs(m_start)));
     }
 
     void finish(const EchoResult& result) {
@@ -315,6 +334,7 @@ private:
     static constexpr int kProgramPayloadSize = 16;
 
     quint32 m_destination;
+    quint32 m_source;
     int m_timeoutMs;
     EchoDone m_done;
     QTimer m_deadline;
@@ -331,13 +351,14 @@ private:
 
 class LinuxIcmpEcho final : public IcmpEcho {
 public:
+    explicit LinuxIcmpEcho(quint32 sourceNetworkOrder) : m_source(sourceNetworkOrder) {}
     bool startSocketLayer() override { return true; }
     void cleanSocketLayer() override {}
 
     void echo(quint32 addressNetworkOrder, int timeoutMs, QObject* context,
               EchoDone done) override {
-        auto* operation = new EchoOperation(context, addressNetworkOrder, std::max(timeoutMs, 1),
-                                            std::move(done));
+        auto* operation = new EchoOperation(context, addressNetworkOrder, m_source,
+                                            std::max(timeoutMs, 1), std::move(done));
         if (addressNetworkOrder == 0 || addressNetworkOrder == INADDR_NONE) {
             operation->finishSoon({-1, 0});
             return;
@@ -357,12 +378,25 @@ public:
         }
         operation->finishSoon({-1, 0});
     }
+
+private:
+    quint32 m_source;
 };
 
 } // namespace
 
-std::unique_ptr<IcmpEcho> createSystemIcmpEcho() {
-    return std::make_unique<LinuxIcmpEcho>();
+std::unique_ptr<IcmpEcho> createSystemIcmpEcho(quint32 sourceNetworkOrder) {
+    return std::make_unique<LinuxIcmpEcho>(sourceNetworkOrder);
+}
+
+bool bindIcmpSource(int fd, quint32 sourceNetworkOrder) {
+    if (sourceNetworkOrder == 0) {
+        return true;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = sourceNetworkOrder;
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0;
 }
 
 } // namespace kestrova

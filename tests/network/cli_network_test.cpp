@@ -725,7 +725,11 @@ private Q_SLOTS:
         QCOMPARE(run.out.count(QStringLiteral("reply from ") + m_bed->encoderIp()), 2);
         QVERIFY(
             run.out.contains(QLatin1String("2 packets transmitted, 2 received, 0% packet loss")));
-        QVERIFY(run.out.contains(QLatin1String("rtt min/avg/max = ")));
+        // A round trip on a bridge is a fraction of a millisecond: three decimals tell it.
+        const QRegularExpression reply(QStringLiteral(R"(seq=\d+ time=\d+\.\d{3} ms\n)"));
+        QCOMPARE(run.out.count(reply), 2);
+        QVERIFY(run.out.contains(QRegularExpression(
+            QStringLiteral(R"(rtt min/avg/max = \d+\.\d{3}/\d+\.\d{3}/\d+\.\d{3} ms)"))));
 
         // Nobody holds the address: one echo, no reply within 3 s.
         run = cli({QStringLiteral("ping"), m_bed->absentIp, QStringLiteral("-c"),
@@ -737,6 +741,17 @@ private Q_SLOTS:
         run = cli({QStringLiteral("ping"), QStringLiteral("STUDIO"), QStringLiteral("-c"),
                    QStringLiteral("none"), QStringLiteral("--db"), db});
         QCOMPARE(run.status, 2);
+
+        // --interface: the echoes leave from the program's address; one the host lacks is refused.
+        run = cli({QStringLiteral("ping"), QStringLiteral("STUDIO"), QStringLiteral("-c"),
+                   QStringLiteral("1"), QStringLiteral("--interface"), m_bed->nmsIp,
+                   QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 0);
+        run = cli({QStringLiteral("ping"), QStringLiteral("STUDIO"), QStringLiteral("-c"),
+                   QStringLiteral("1"), QStringLiteral("--interface"), m_bed->absentIp,
+                   QStringLiteral("--db"), db});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(QLatin1String("is no address of this host")));
     }
 
     void discoverListsAndRebuildsLikeTheWindow() {

@@ -153,27 +153,30 @@ TEST(PingProgramOutput, GivesStatusAndTime) {
         int exitStatus;
         std::int32_t status;
         std::uint32_t roundTripMs;
+        std::uint32_t roundTripUs;
         bool hasTime;
     };
     const Case cases[] = {
-        {"64 bytes from 10.77.0.11: icmp_seq=1 ttl=64 time=12.7 ms\n", 0, 0, 12, true},
-        {"13 bytes from 10.77.0.11: icmp_seq=1 ttl=64\n", 0, 0, 0, false},
+        {"64 bytes from 10.77.0.11: icmp_seq=1 ttl=64 time=12.7 ms\n", 0, 0, 12, 12700, true},
+        {"64 bytes from 10.77.0.11: icmp_seq=1 ttl=64 time=0.093 ms\n", 0, 0, 0, 93, true},
+        {"13 bytes from 10.77.0.11: icmp_seq=1 ttl=64\n", 0, 0, 0, 0, false},
         // Our own stack reports a neighbour that never answered: no reply, not an error.
-        {"From 10.77.0.2 icmp_seq=1 Destination Host Unreachable\n", 1, 11010, 0, false},
-        {"From 10.77.0.1 icmp_seq=1 Destination Host Unreachable\n", 1, 11003, 0, false},
-        {"From 10.0.0.1 icmp_seq=1 Destination Net Unreachable\n", 1, 11002, 0, false},
-        {"From 10.0.0.1 icmp_seq=1 Destination Port Unreachable\n", 1, 11005, 0, false},
-        {"From 10.0.0.1 icmp_seq=1 Time to live exceeded\n", 1, 11013, 0, false},
-        {"From 10.0.0.1 icmp_seq=1 Frag reassembly time exceeded\n", 1, 11014, 0, false},
-        {"From 10.0.0.1 icmp_seq=1 Destination Net Prohibited\n", 1, 11002, 0, false},
-        {"1 packets transmitted, 0 received, 100% packet loss\n", 1, 11010, 0, false},
-        {"ping: socket: Operation not permitted\n", 2, 11050, 0, false},
+        {"From 10.77.0.2 icmp_seq=1 Destination Host Unreachable\n", 1, 11010, 0, 0, false},
+        {"From 10.77.0.1 icmp_seq=1 Destination Host Unreachable\n", 1, 11003, 0, 0, false},
+        {"From 10.0.0.1 icmp_seq=1 Destination Net Unreachable\n", 1, 11002, 0, 0, false},
+        {"From 10.0.0.1 icmp_seq=1 Destination Port Unreachable\n", 1, 11005, 0, 0, false},
+        {"From 10.0.0.1 icmp_seq=1 Time to live exceeded\n", 1, 11013, 0, 0, false},
+        {"From 10.0.0.1 icmp_seq=1 Frag reassembly time exceeded\n", 1, 11014, 0, 0, false},
+        {"From 10.0.0.1 icmp_seq=1 Destination Net Prohibited\n", 1, 11002, 0, 0, false},
+        {"1 packets transmitted, 0 received, 100% packet loss\n", 1, 11010, 0, 0, false},
+        {"ping: socket: Operation not permitted\n", 2, 11050, 0, 0, false},
     };
     for (const Case& c : cases) {
         const PingProgramOutcome outcome =
             parsePingProgramOutput(c.output, c.exitStatus, "10.77.0.2");
         EXPECT_EQ(outcome.status, c.status) << c.output;
         EXPECT_EQ(outcome.roundTripMs, c.roundTripMs) << c.output;
+        EXPECT_EQ(outcome.roundTripUs, c.roundTripUs) << c.output;
         EXPECT_EQ(outcome.hasTime, c.hasTime) << c.output;
     }
 }

@@ -163,6 +163,7 @@ PingProgramOutcome parsePingProgramOutput(std::string_view output, int exitStatu
         const double ms = std::strtod(number.c_str(), &end);
         if (end != number.c_str() && ms >= 0.0) {
             outcome.roundTripMs = static_cast<std::uint32_t>(std::floor(ms));
+            outcome.roundTripUs = static_cast<std::uint32_t>(std::lround(ms * 1000.0));
             outcome.hasTime = true;
         }
     }
@@ -172,6 +173,7 @@ PingProgramOutcome parsePingProgramOutput(std::string_view output, int exitStatu
     }
     outcome.hasTime = false;
     outcome.roundTripMs = 0;
+    outcome.roundTripUs = 0;
     // The texts iputils prints for an ICMP error answer; specific ones before the general.
     static const std::array<std::pair<std::string_view, std::int32_t>, 13> errors = {{
         {"Destination Protocol Unreachable", 11004},

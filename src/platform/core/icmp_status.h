@@ -59,10 +59,11 @@ std::int32_t statusOfError(std::int32_t status, std::uint32_t offenderHostOrder,
                            std::uint32_t localSourceHostOrder);
 
 // The outcome that /bin/ping (LC_ALL=C, one request) reports by its output and exit status;
-// roundTripMs is 0 when the output gives no time.
+// roundTripMs (whole) and roundTripUs are 0 when the output gives no time.
 struct PingProgramOutcome {
     std::int32_t status = kEchoGeneralFailure;
     std::uint32_t roundTripMs = 0;
+    std::uint32_t roundTripUs = 0;
     bool hasTime = false;
 };
 // localSource is the dotted address the request leaves from (for statusOfError's rule).
