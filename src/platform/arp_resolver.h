@@ -32,6 +32,15 @@ public:
     // Has the kernel start checking the address now when its entry is not current, so that a
     // resolution made later finds it done. Sends at most one datagram; never waits.
     virtual void prime(quint32 destinationNetworkOrder) { Q_UNUSED(destinationNetworkOrder); }
+    // The same resolution for an element known to hold `expected` that has just answered an
+    // echo: where the program may not send an ARP request of its own, an entry the kernel has
+    // yet to check again is taken when it holds `expected` (see expectedNeighbour).
+    virtual void resolveExpecting(quint32 destinationNetworkOrder, int waitMs,
+                                  const std::array<quint8, 6>& expected, QObject* context,
+                                  ArpDone done) {
+        Q_UNUSED(expected);
+        resolve(destinationNetworkOrder, waitMs, context, std::move(done));
+    }
 };
 
 // How long one resolution waits for the kernel by default.

@@ -79,6 +79,18 @@ std::optional<std::vector<NeighbourState>> dumpNeighbours() {
     return entries;
 }
 
+// The neighbour's entry as the kernel holds it now, whatever its state.
+std::optional<NeighbourState> entryOf(std::uint32_t addressHostOrder) {
+    if (const auto entries = dumpNeighbours()) {
+        for (const NeighbourState& entry : *entries) {
+            if (entry.address == addressHostOrder) {
+                return entry;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // The current hardware address of the neighbour; readFailed when no table can be read.
 std::optional<Hardware> lookUp(std::uint32_t addressHostOrder, bool& readFailed) {
     if (const auto entries = dumpNeighbours()) {
@@ -117,21 +129,28 @@ void sendDiscardDatagram(quint32 destinationNetworkOrder) {
     ::close(fd);
 }
 
-// Any datagram to the address makes the kernel ask for its hardware address (or, for a stale
-// entry, check it again after its delay of 5 s); our own ARP request, where we may send one,
-// has the answer in the table within a round trip.
-void provokeResolution(quint32 destinationNetworkOrder) {
-    sendDiscardDatagram(destinationNetworkOrder);
-    sendArpProbe(destinationNetworkOrder);
+// Our own ARP request, where we may send one, has the answer of an entry the table holds within
+// a round trip. Any datagram to the address makes the kernel ask for a hardware address it does
+// not hold (the kernel takes no answer for an address it has no entry of), or check a stale
+// entry again after its delay of 5 s. Not both for a stale entry: the datagram marks it as just
+// used, and for a second the kernel then keeps its old address against any answer, a replaced
+// device's included. False when ours could not be sent.
+bool provokeResolution(quint32 destinationNetworkOrder) {
+    const bool asked = sendArpProbe(destinationNetworkOrder);
+    if (!asked || !entryOf(ntohl(destinationNetworkOrder))) {
+        sendDiscardDatagram(destinationNetworkOrder);
+    }
+    return asked;
 }
 
 // One resolution: looks at the table every few milliseconds until the entry is current or the
 // wait is over, then delivers and deletes itself.
 class ArpOperation final : public QObject {
 public:
-    ArpOperation(QObject* context, quint32 destinationNetworkOrder, int waitMs, ArpDone done)
+    ArpOperation(QObject* context, quint32 destinationNetworkOrder, int waitMs, ArpDone done,
+                 std::optional<Hardware> expected = std::nullopt)
         : QObject(context), m_destination(destinationNetworkOrder), m_waitMs(waitMs),
-          m_done(std::move(done)) {
+          m_done(std::move(done)), m_expected(expected) {
         m_poll.setTimerType(Qt::PreciseTimer);
         m_poll.setInterval(kPollIntervalMs);
         connect(&m_poll, &QTimer::timeout, this, &ArpOperation::look);
@@ -149,7 +168,14 @@ public:
             finish(readFailed ? kGeneralFailure : kNoError, hardware);
             return;
         }
-        provokeResolution(m_destination);
+        const bool asked = provokeResolution(m_destination);
+        if (!asked && m_expected) {
+            const std::optional<NeighbourState> entry = entryOf(ntohl(m_destination));
+            if (entry && expectedNeighbour(*entry, *m_expected)) {
+                finish(kNoError, entry->hardware);
+                return;
+            }
+        }
         m_lastProvoke = 0;
         m_poll.start();
     }
@@ -192,6 +218,7 @@ private:
     QTimer m_poll;
     QElapsedTimer m_clock;
     qint64 m_lastProvoke = 0;
+    std::optional<Hardware> m_expected;
 };
 
 class LinuxArpResolver final : public ArpResolver {
@@ -200,6 +227,14 @@ public:
                  ArpDone done) override {
         auto* operation =
             new ArpOperation(context, destinationNetworkOrder, waitMs, std::move(done));
+        operation->start();
+    }
+
+    void resolveExpecting(quint32 destinationNetworkOrder, int waitMs,
+                          const std::array<quint8, 6>& expected, QObject* context,
+                          ArpDone done) override {
+        auto* operation = new ArpOperation(context, destinationNetworkOrder, waitMs,
+                                           std::move(done), Hardware(expected));
         operation->start();
     }
 

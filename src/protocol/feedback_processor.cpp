@@ -126,7 +126,10 @@ bool FeedbackProcessor::startOne(const Pending& pending) {
         });
         return true;
     }
-    WaitingWindow waiting(m_platform, m_notices, address, kMacWaitTicks);
+    // The reply of the selected element: its stored MAC is the one expected.
+    WaitingWindow waiting(m_platform, m_notices, address, kMacWaitTicks,
+                          m_session.hasSelection() ? std::optional(m_session.selectedMac())
+                                                   : std::nullopt);
     finishOne(false, waiting.run());
     return false;
 }

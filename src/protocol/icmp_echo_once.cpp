@@ -39,24 +39,24 @@ void reportSocketsFailed(const Notices& notices) {
 }
 
 void mySilentPing(IcmpEcho& icmp, const Notices& notices, const QString& address, QObject* context,
-                  std::function<void()> done) {
+                  std::function<void(bool answered)> done) {
     if (!Validate_IP(address.toStdString())) {
         if (done) {
-            done();
+            done(false);
         }
         return;
     }
     if (!icmp.startSocketLayer()) {
         reportSocketsFailed(notices);
         if (done) {
-            done();
+            done(false);
         }
         return;
     }
-    IcmpEchoOnce(icmp, address, context, [&icmp, done = std::move(done)](const EchoResult&) {
+    IcmpEchoOnce(icmp, address, context, [&icmp, done = std::move(done)](const EchoResult& result) {
         icmp.cleanSocketLayer();
         if (done) {
-            done();
+            done(result.status == 0);
         }
     });
 }

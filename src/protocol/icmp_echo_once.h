@@ -24,10 +24,11 @@ void IcmpEchoOnce(IcmpEcho& icmp, const QString& address, QObject* context, Echo
 // of the program reads them ("10.77.0.011" is 10.77.0.11); all ones for text that is no address.
 quint32 parseDottedAddress(const QString& address);
 
-// mySilentPing: one echo request whose outcome nobody sees. A socket layer that cannot start is
-// reported. `done` (if given) runs once the outcome is known, or at once when nothing is sent.
+// mySilentPing: one echo request whose outcome the operator never sees. A socket layer that
+// cannot start is reported. `done` (if given) runs once the outcome is known, or at once when
+// nothing is sent, with whether the address answered.
 void mySilentPing(IcmpEcho& icmp, const Notices& notices, const QString& address, QObject* context,
-                  std::function<void()> done = {});
+                  std::function<void(bool answered)> done = {});
 // The report of a socket layer that cannot start, shared by the visible and the silent ping.
 void reportSocketsFailed(const Notices& notices);
 

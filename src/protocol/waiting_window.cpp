@@ -13,9 +13,10 @@
 namespace kestrova {
 
 WaitingWindow::WaitingWindow(const Platform& platform, const Notices& notices,
-                             const QString& address, quint8 tickLimit)
+                             const QString& address, quint8 tickLimit,
+                             std::optional<QString> storedMac)
     : QDialog(notices.window()), m_platform(platform), m_notices(notices), m_address(address),
-      m_limit(tickLimit) {
+      m_storedMac(std::move(storedMac)), m_limit(tickLimit) {
     setObjectName(QStringLiteral("frmWaiting"));
     setWindowTitle(QStringLiteral("Waiting remote response..."));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -69,12 +70,14 @@ void WaitingWindow::handle(MacWaitEvent event) {
         QPointer<WaitingWindow> self(this);
         // The main window outlives this wait, so the echo always ends its socket layer. The tick
         // that passes the limit still makes its attempt: the window closes after it.
-        mySilentPing(*m_platform.icmp, m_notices, m_address, m_notices.window(), [self] {
-            if (self) {
-                self->handle(self->m_count > self->m_limit ? MacWaitEvent::LastPingDone
-                                                           : MacWaitEvent::PingDone);
-            }
-        });
+        mySilentPing(*m_platform.icmp, m_notices, m_address, m_notices.window(),
+                     [self](bool answered) {
+                         if (self) {
+                             self->m_echoAnswered = answered;
+                             self->handle(self->m_count > self->m_limit ? MacWaitEvent::LastPingDone
+                                                                        : MacWaitEvent::PingDone);
+                         }
+                     });
         break;
     }
     case MacWaitEffect::StopAndResolve:
@@ -99,13 +102,15 @@ void WaitingWindow::handle(MacWaitEvent event) {
 }
 
 void WaitingWindow::resolve() {
-    ResolveRemoteMac(*m_platform.arp, m_address, QStringLiteral(":"), kArpWaitMs, this,
-                     [this](const std::optional<QString>& mac) {
-                         if (mac && m_state != MacWaitState::Closed) {
-                             m_result = mac;
-                         }
-                         handle(mac ? MacWaitEvent::MacFound : MacWaitEvent::MacMissing);
-                     });
+    ResolveRemoteMac(
+        *m_platform.arp, m_address, QStringLiteral(":"), kArpWaitMs, this,
+        [this](const std::optional<QString>& mac) {
+            if (mac && m_state != MacWaitState::Closed) {
+                m_result = mac;
+            }
+            handle(mac ? MacWaitEvent::MacFound : MacWaitEvent::MacMissing);
+        },
+        m_echoAnswered ? m_storedMac : std::nullopt);
 }
 
 void WaitingWindow::showTicks() {

@@ -23,8 +23,11 @@ class WaitingWindow : public QDialog {
     Q_OBJECT
 public:
     // Opens over the notices' window; the MAC text comes back from run(), to its caller only.
+    // `storedMac`: the MAC text the element at the address is stored with, when known; after an
+    // answered echo, a neighbour entry still holding it is taken without waiting for the kernel
+    // to check it again where the program cannot ask the element itself.
     WaitingWindow(const Platform& platform, const Notices& notices, const QString& address,
-                  quint8 tickLimit);
+                  quint8 tickLimit, std::optional<QString> storedMac = std::nullopt);
     // Shows the window modally; returns the MAC text once it has closed, nullopt when none was
     // found (or the operator closed the window early).
     std::optional<QString> run();
@@ -45,6 +48,8 @@ private:
     Platform m_platform;
     const Notices& m_notices;
     QString m_address;
+    std::optional<QString> m_storedMac;
+    bool m_echoAnswered = false; // the last tick's silent ping had a reply
     quint8 m_limit;
     quint8 m_count = 0;
     QTimer* m_timer = nullptr;

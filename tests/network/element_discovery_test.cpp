@@ -13,9 +13,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <array>
+#include <cstdint>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -36,6 +41,47 @@ constexpr int kStaleCheckMs = 7000;
 QString macText(const std::array<quint8, 6>& bytes) {
     return QString::fromStdString(FormatMacText(bytes.data(), bytes.size(), ":"));
 }
+
+std::array<quint8, 6> macBytes(const QString& text) {
+    std::array<quint8, 6> bytes{};
+    const QStringList pairs = text.split(QLatin1Char(':'));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<quint8>(pairs[static_cast<qsizetype>(i)].toUInt(nullptr, 16));
+    }
+    return bytes;
+}
+
+// While it lives, this process acts without CAP_NET_RAW (as a user the program was not given
+// it to): packet sockets are refused. The capability stays permitted and comes back after.
+class WithoutRawSockets {
+public:
+    WithoutRawSockets() { m_lowered = setEffective(false); }
+    ~WithoutRawSockets() {
+        if (m_lowered) {
+            setEffective(true);
+        }
+    }
+    WithoutRawSockets(const WithoutRawSockets&) = delete;
+    WithoutRawSockets& operator=(const WithoutRawSockets&) = delete;
+    bool lowered() const { return m_lowered; }
+
+private:
+    static bool setEffective(bool raised) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        std::array<__user_cap_data_struct, 2> data{};
+        if (::syscall(SYS_capget, &header, data.data()) != 0) {
+            return false;
+        }
+        const std::uint32_t bit = 1u << CAP_NET_RAW;
+        if ((data[0].permitted & bit) == 0) {
+            return false;
+        }
+        data[0].effective = raised ? (data[0].effective | bit) : (data[0].effective & ~bit);
+        return ::syscall(SYS_capset, &header, data.data()) == 0;
+    }
+
+    bool m_lowered = false;
+};
 
 } // namespace
 
@@ -154,6 +200,56 @@ private Q_SLOTS:
         } else {
             QVERIFY(answer.result != 0);
         }
+    }
+
+    // A stale entry holding the element's stored address, after the element answered an echo:
+    // without the right to ask the element ourselves it is taken at once rather than after the
+    // kernel's 5 s; with that right a replaced device is still found by our own request.
+    void aStaleEntryWithTheStoredAddressIsTrusted_data() {
+        QTest::addColumn<bool>("rawSockets");
+        QTest::newRow("without CAP_NET_RAW: the stored element's entry") << false;
+        QTest::newRow("with CAP_NET_RAW: a replaced element") << true;
+    }
+    void aStaleEntryWithTheStoredAddressIsTrusted() {
+        QFETCH(bool, rawSockets);
+        const QString address = m_bed->decoderIp();
+        const QString decoderMac = m_bed->elementMacs[1];
+        // Without the right the entry holds the element's own address; with it, a device that
+        // is gone, which our own ARP request finds replaced.
+        const QString entryMac = rawSockets ? QStringLiteral("02:DE:AD:00:00:01") : decoderMac;
+        if (QProcess::execute(QStringLiteral("ip"),
+                              {QStringLiteral("neigh"), QStringLiteral("replace"), address,
+                               QStringLiteral("lladdr"), entryMac, QStringLiteral("dev"),
+                               QStringLiteral("eth0"), QStringLiteral("nud"),
+                               QStringLiteral("stale")}) != 0) {
+            QSKIP("the neighbour table cannot be changed here");
+        }
+        // Whatever happens, the next cases find the decoder's entry its own again.
+        const auto restore = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("ip"),
+                              {QStringLiteral("neigh"), QStringLiteral("del"), address,
+                               QStringLiteral("dev"), QStringLiteral("eth0")});
+        });
+        QTest::qWait(3500); // no longer news from the neighbour itself
+        const auto arp = createSystemArpResolver();
+        std::optional<WithoutRawSockets> unprivileged;
+        if (!rawSockets) {
+            unprivileged.emplace();
+            if (!unprivileged->lowered()) {
+                QSKIP("CAP_NET_RAW cannot be lowered here");
+            }
+        }
+        // Well within the kernel's own check of the entry (5 s).
+        ArpAnswer answer;
+        bool done = false;
+        arp->resolveExpecting(networkOrder(address), 2500, macBytes(entryMac), nullptr,
+                              [&](const ArpAnswer& given) {
+                                  answer = given;
+                                  done = true;
+                              });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 3000));
+        QCOMPARE(answer.result, 0);
+        QCOMPARE(macText(answer.hardware), decoderMac);
     }
 
     // The emulator's record faults, set through its test control channel, as the NMS sees them.

@@ -27,8 +27,16 @@ void FakeArp::set(const QString& address, const Answer& answer) {
     m_table[networkOrder(address)] = answer;
 }
 
+void FakeArp::resolveExpecting(quint32 destinationNetworkOrder, int waitMs,
+                               const std::array<quint8, 6>& hardware, QObject* context,
+                               ArpDone done) {
+    resolve(destinationNetworkOrder, waitMs, context, std::move(done));
+    expected.last() = hardware;
+}
+
 void FakeArp::resolve(quint32 destinationNetworkOrder, int, QObject* context, ArpDone done) {
     asked.append(destinationNetworkOrder);
+    expected.append(std::nullopt);
     ArpAnswer answer;
     const auto found = m_table.constFind(destinationNetworkOrder);
     if (found == m_table.constEnd()) {

@@ -61,10 +61,15 @@ public:
     void clear() { m_table.clear(); }
 
     QList<quint32> asked; // destinations, network byte order
-    int delayMs = 0;      // until the answer comes
+    // For each resolution asked, the hardware address its caller expected (none: a plain one).
+    QList<std::optional<std::array<quint8, 6>>> expected;
+    int delayMs = 0; // until the answer comes
 
     void resolve(quint32 destinationNetworkOrder, int waitMs, QObject* context,
                  ArpDone done) override;
+    void resolveExpecting(quint32 destinationNetworkOrder, int waitMs,
+                          const std::array<quint8, 6>& hardware, QObject* context,
+                          ArpDone done) override;
 
 private:
     QMap<quint32, Answer> m_table;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kestrova {
@@ -119,6 +121,37 @@ TEST(NeighbourMessages, OnlyACurrentEntryIsConfirmed) {
         const auto entries = parseNeighbourMessages(message.data(), message.size(), finished);
         ASSERT_EQ(entries.size(), 1u) << c.what;
         EXPECT_EQ(confirmedNeighbour(entries[0]), c.confirmed) << c.what;
+    }
+}
+
+// An entry not yet checked again is taken only when it holds the address the caller expects.
+TEST(NeighbourMessages, AnUncheckedEntryIsTakenOnlyWithTheExpectedAddress) {
+    struct Case {
+        const char* what;
+        std::uint16_t state;
+        bool expectedAddress;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"stale, the stored address", kNudStale, true, true},
+        {"being checked (delay), the stored address", kNudDelay, true, true},
+        {"being checked (probe), the stored address", kNudProbe, true, true},
+        {"stale, another address", kNudStale, false, false},
+        {"failed, the stored address", kNudFailed, true, false},
+        {"incomplete", kNudIncomplete, true, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes message = neighbour(2, c.state, {10, 77, 0, 11},
+                                        c.state == kNudIncomplete ? Bytes{} : kMac, 4000);
+        bool finished = false;
+        const auto entries = parseNeighbourMessages(message.data(), message.size(), finished);
+        ASSERT_EQ(entries.size(), 1u) << c.what;
+        std::array<std::uint8_t, 6> expected{};
+        std::copy(kMac.begin(), kMac.end(), expected.begin());
+        if (!c.expectedAddress) {
+            expected[5] ^= 0xFF;
+        }
+        EXPECT_EQ(expectedNeighbour(entries[0], expected), c.taken) << c.what;
     }
 }
 

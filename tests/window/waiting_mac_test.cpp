@@ -30,13 +30,14 @@ struct Fixture : MainWindowFixture {
     // The wait as the feedback processing runs it (tick limit 20); its result and the tick count
     // it leaves.
     std::optional<QString> wait(const QString& address, bool fastTicks,
-                                quint8* countAfter = nullptr) {
+                                quint8* countAfter = nullptr,
+                                const std::optional<QString>& storedMac = std::nullopt) {
         if (fastTicks) {
             whenModalOpens(QStringLiteral("frmWaiting"), [](QWidget* modal) {
                 modal->findChild<QTimer*>(QStringLiteral("timerGetMAC"))->setInterval(5);
             });
         }
-        WaitingWindow waiting(w->platform(), w->notices(), address, 20);
+        WaitingWindow waiting(w->platform(), w->notices(), address, 20, storedMac);
         const std::optional<QString> mac = waiting.run();
         if (countAfter) {
             *countAfter = waiting.tickCount();
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void showsEachAttemptOfTheTwentyOne();
     void earlyCloseIsAFailure();
     void closesWhileAPingIsOut();
+    void storedMacIsExpectedOnlyAfterAnAnsweredEcho_data();
+    void storedMacIsExpectedOnlyAfterAnAnsweredEcho();
 };
 
 void WaitingMacTest::resolve_data() {
@@ -230,4 +233,34 @@ void WaitingMacTest::closesWhileAPingIsOut() {
 }
 
 QTEST_MAIN(WaitingMacTest)
+// The element's stored MAC goes with the resolution only when the silent ping was answered and
+// a MAC is stored: the neighbour table may then be trusted without the kernel's check.
+void WaitingMacTest::storedMacIsExpectedOnlyAfterAnAnsweredEcho_data() {
+    QTest::addColumn<int>("echoStatus");
+    QTest::addColumn<QString>("storedMac");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("answered, stored") << 0 << QStringLiteral("00:1A:2B:3C:4D:5E") << true;
+    QTest::newRow("no reply, stored") << 11010 << QStringLiteral("00:1A:2B:3C:4D:5E") << false;
+    QTest::newRow("answered, nothing stored") << 0 << QString() << false;
+}
+
+void WaitingMacTest::storedMacIsExpectedOnlyAfterAnAnsweredEcho() {
+    QFETCH(int, echoStatus);
+    QFETCH(QString, storedMac);
+    QFETCH(bool, expected);
+    Fixture f;
+    f.icmp.result = {echoStatus, 0};
+    f.arp.add(QStringLiteral("127.0.0.2"), QStringLiteral("00:1A:2B:3C:4D:5E"));
+    QCOMPARE(f.wait(QStringLiteral("127.0.0.2"), true, nullptr,
+                    storedMac.isEmpty() ? std::nullopt : std::optional(storedMac))
+                 .value_or(QString()),
+             QStringLiteral("00:1A:2B:3C:4D:5E"));
+    QCOMPARE(f.arp.expected.size(), 1);
+    QCOMPARE(f.arp.expected.first().has_value(), expected);
+    if (expected) {
+        QCOMPARE(*f.arp.expected.first(),
+                 (std::array<quint8, 6>{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
+    }
+}
+
 #include "waiting_mac_test.moc"

@@ -99,4 +99,9 @@ bool confirmedNeighbour(const NeighbourState& entry) {
            entry.updatedAgeCs <= kFreshStaleCs;
 }
 
+bool expectedNeighbour(const NeighbourState& entry, const std::array<std::uint8_t, 6>& expected) {
+    return entry.hasHardware && entry.hardware == expected &&
+           (entry.state & (kNudStale | kNudDelay | kNudProbe)) != 0;
+}
+
 } // namespace kestrova

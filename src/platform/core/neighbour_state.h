@@ -41,4 +41,10 @@ constexpr std::uint32_t kFreshStaleCs = 300;
 // belong to another device) must be resolved again first.
 bool confirmedNeighbour(const NeighbourState& entry);
 
+// Whether an entry the kernel has yet to check again (stale, or waiting to be probed) holds the
+// hardware address the caller expects: the element it stored, which has just answered an echo.
+// Where the program may not ask the element itself (no ARP request of our own), such an entry is
+// taken rather than waiting the kernel's 5 s; one that disagrees is always checked again.
+bool expectedNeighbour(const NeighbourState& entry, const std::array<std::uint8_t, 6>& expected);
+
 } // namespace kestrova
