@@ -2,6 +2,7 @@
 
 #include "element/core/element_role.h"
 #include "platform/platform.h"
+#include "session/core/element_store.h"
 
 #include <QObject>
 #include <QString>
@@ -33,6 +34,10 @@ public:
     // The layout switch by the selected role; node selection runs it directly.
     void applyLayout();
     void Clear_Element_View();
+    // A kept version's values put into the form as the operator's typing would, each control's
+    // reaction running; only for the element the form shows (`mac`), else nothing changes and
+    // false comes back. The operator saves them as any edit.
+    bool loadVersion(const QString& mac, const RecordEntries& entries);
 
     // Reactions that other parts run directly.
     void bufferDisplay();
