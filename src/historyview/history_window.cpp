@@ -1,6 +1,6 @@
 #include "historyview/history_window.h"
 
-#include "historyview/core/version_text.h"
+#include "historyview/core/version_words.h"
 #include "platform/eight_bit_text.h"
 #include "session/session.h"
 
@@ -221,7 +221,7 @@ void HistoryWindow::showDiff() {
         m_txtDiff->setPlainText(diffText(
             QStringLiteral("From the version of %1 to the stored record:")
                 .arg(versionTitle(version)),
-            version.entries, recordEntries(stored),
+            version.entries, stored.entries(),
             QStringLiteral("The stored record holds the values of the version of %1.")
                 .arg(versionTitle(version))));
     } else if (versions.size() == 2) {

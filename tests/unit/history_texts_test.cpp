@@ -1,5 +1,5 @@
 #include "editor/core/stored_age.h"
-#include "historyview/core/version_text.h"
+#include "historyview/core/version_words.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST(VersionTextTest, ChangesInThePanelsWords) {
         {{"custom", "a", ""}, "custom: a \u2192 (none)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(changeLine(c.change), c.line);
+        EXPECT_EQ(changeInWords(c.change), c.line);
     }
 }
 

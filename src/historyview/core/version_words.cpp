@@ -1,4 +1,4 @@
-#include "historyview/core/version_text.h"
+#include "historyview/core/version_words.h"
 
 #include <array>
 #include <string_view>
@@ -91,7 +91,7 @@ std::string fieldCaption(const std::string& key) {
     return words != nullptr ? std::string(words->caption) : key;
 }
 
-std::string changeLine(const FieldChange& change) {
+std::string changeInWords(const FieldChange& change) {
     return fieldCaption(change.key) + ": " + valueText(change.key, change.before) + " \u2192 " +
            valueText(change.key, change.after);
 }
@@ -118,17 +118,9 @@ std::string versionSummary(const RecordVersion& version, bool first) {
 std::vector<std::string> diffLines(const RecordEntries& before, const RecordEntries& after) {
     std::vector<std::string> lines;
     for (const FieldChange& change : recordChanges(lowerKeys(before), lowerKeys(after))) {
-        lines.push_back(changeLine(change));
+        lines.push_back(changeInWords(change));
     }
     return lines;
-}
-
-RecordEntries recordEntries(const StoredRecord& record) {
-    RecordEntries entries;
-    for (const std::string& key : record.keys()) {
-        entries.emplace_back(lowerAscii(key), record.value(key));
-    }
-    return entries;
 }
 
 } // namespace kestrova
