@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPalette>
 #include <QTimer>
 
 #include <chrono>
@@ -31,6 +32,8 @@ StoredAt::StoredAt(EditorControls& controls, const Session& session, QObject* pa
     m_label->setToolTip(QStringLiteral("The form shows the element as the database stored it, "
                                        "not as it is now"));
     m_label->setAutoFillBackground(true); // breaks the frame line as the caption does
+    // Quieter than the caption: it describes the values, it is not one.
+    m_label->setForegroundRole(QPalette::PlaceholderText);
     m_label->setVisible(false);
     controls.lblStoredAt = m_label;
     controls.frmProperties->installEventFilter(this);
@@ -85,11 +88,12 @@ bool StoredAt::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// Right after the caption, level with it.
+// After the caption with a space between, level with it.
 void StoredAt::place() {
     const QRect caption = captionRect(m_controls.frmProperties);
     const QSize size = m_label->sizeHint();
-    m_label->setGeometry(caption.right() + caption.left(), caption.top(), size.width(),
+    const int space = m_label->fontMetrics().horizontalAdvance(QStringLiteral("  "));
+    m_label->setGeometry(caption.right() + space, caption.top(), size.width(),
                          std::max(size.height(), caption.height()));
 }
 

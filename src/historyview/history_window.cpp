@@ -177,9 +177,15 @@ void HistoryWindow::showVersions() {
                 row->setForeground(column, outsideColour);
             }
         }
-        for (int column : {TimeColumn, SourceColumn, ChangesColumn}) {
+        for (int column : {TimeColumn, SourceColumn}) {
             row->setToolTip(column, tip);
         }
+        // The whole change where the column cuts the line short.
+        QStringList lines;
+        for (const FieldChange& change : version.changes) {
+            lines << QString::fromStdString(changeInWords(change));
+        }
+        row->setToolTip(ChangesColumn, lines.join(QLatin1Char('\n')));
         rows << row;
     }
     m_lstVersions->addTopLevelItems(rows);

@@ -2,6 +2,7 @@
 
 #include "database/tree_view_panel.h"
 #include "protocol/nms_endpoint.h"
+#include "session/core/record_history.h"
 #include "session/session.h"
 
 #include <QApplication>
@@ -51,6 +52,11 @@ MainWindowFixture::~MainWindowFixture() {
     if (!problems.isEmpty()) {
         QTest::qFail(qPrintable(problems.join(QStringLiteral("; "))), __FILE__, __LINE__);
     }
+}
+
+void MainWindowFixture::keepHistory(std::shared_ptr<RecordHistory> history) {
+    // The session hands its store out read-only; the store itself is no constant.
+    const_cast<ElementStore&>(window->session().store()).setHistory(std::move(history));
 }
 
 MainWindow& MainWindowFixture::open() {
