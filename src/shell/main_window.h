@@ -103,6 +103,8 @@ private:
     void openHistory();
     // What the history shows changed: a store confirmed, the list rebuilt.
     void historyChanged();
+    // cmdBringBack: the kept database's elements the last discovery did not store.
+    void bringBack();
 
     Platform m_platform;
     Notices m_notices;

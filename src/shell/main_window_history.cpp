@@ -4,6 +4,9 @@
 #include "editor/properties_panel.h"
 #include "editor/stored_at.h"
 #include "historyview/history_window.h"
+#include "platform/notices.h"
+#include "protocol/core/bring_back.h"
+#include "protocol/event_record.h"
 #include "protocol/feedback_processor.h"
 #include "session/session.h"
 #include "shell/main_window.h"
@@ -29,6 +32,7 @@ void MainWindow::openHistory() {
                 [this](const QString& mac, const RecordEntries& entries) {
                     m_properties->elementView().loadVersion(mac, entries);
                 });
+        connect(m_historyWindow, &HistoryWindow::bringBackRequested, this, &MainWindow::bringBack);
     } else {
         m_historyWindow->refresh();
     }
@@ -42,6 +46,41 @@ void MainWindow::historyChanged() {
     if (m_historyWindow) {
         m_historyWindow->refresh();
     }
+}
+
+void MainWindow::bringBack() {
+    const RecordHistory* history = recordHistory();
+    // A rebuild or discovery in progress reads or empties the database meanwhile.
+    if (history == nullptr || runInProgress()) {
+        return;
+    }
+    const KeptDatabase kept = history->keptDatabase();
+    if (kept.empty()) {
+        m_historyWindow->showNote(
+            QStringLiteral("No database was kept before a discovery: there is nothing to bring "
+                           "back."));
+        return;
+    }
+    const BroughtBack result = bringBackElements(m_session->store(), kept);
+    const auto stored = static_cast<int>(kept.size()) - result.brought - result.leftOut;
+    const QString note = QStringLiteral("%1 element(s) brought back, %2 did not fit among the 57 "
+                                  "elements of the list, %3 stored by the last discovery.")
+                       .arg(result.brought)
+                       .arg(result.leftOut)
+                       .arg(stored);
+    if (result.brought > 0) {
+        logEvent(m_platform, QStringLiteral("Elements brought back: %1, left out: %2")
+                                 .arg(result.brought)
+                                 .arg(result.leftOut));
+    }
+    if (!result.flushed) {
+        m_notices.showMessage(BoxIcon::Critical,
+                              QStringLiteral("The database %1 could not be put on the disk: the "
+                                             "elements brought back may be lost.")
+                                  .arg(m_platform.databasePath));
+    }
+    Load_Config();
+    m_historyWindow->showNote(note);
 }
 
 } // namespace kestrova

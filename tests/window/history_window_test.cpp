@@ -72,6 +72,8 @@ private Q_SLOTS:
     void storedAtSaysWhereTheValuesComeFrom_data();
     void storedAtSaysWhereTheValuesComeFrom();
     void storedAtFollowsANewVersion();
+    void bringsBackWhatTheDiscoveryMissed_data();
+    void bringsBackWhatTheDiscoveryMissed();
     void screenshot();
 
 private:
@@ -313,6 +315,66 @@ void HistoryWindowTest::storedAtFollowsANewVersion() {
     m_history->add("001122334402", entries(kDecoderNow), VersionSource::Restore, now() - 5);
     m_ew->w().Load_Config(); // as after a confirmed save or a rebuild of the list
     QCOMPARE(storedAt(), QStringLiteral("Stored values: confirmed by the element 5 s ago"));
+}
+
+void HistoryWindowTest::bringsBackWhatTheDiscoveryMissed_data() {
+    QTest::addColumn<int>("others"); // elements stored besides the sample's three
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QStringList>("listed"); // of the two the discovery missed
+    QTest::newRow("two of four missed")
+        << 0 << true
+        << "2 element(s) brought back, 0 did not fit among the 57 elements of the list, 2 "
+           "stored by the last discovery."
+        << QStringList{"00:11:22:33:44:0A", "00:11:22:33:44:0B"};
+    QTest::newRow("room for one")
+        << 53 << true
+        << "1 element(s) brought back, 1 did not fit among the 57 elements of the list, 2 "
+           "stored by the last discovery."
+        << QStringList{"00:11:22:33:44:0A"};
+    QTest::newRow("nothing kept")
+        << 0 << false
+        << "No database was kept before a discovery: there is nothing to bring back."
+        << QStringList{};
+}
+
+// The database kept before a discovery held the sample encoder and decoder (under other names)
+// and two elements the discovery did not hear.
+void HistoryWindowTest::bringsBackWhatTheDiscoveryMissed() {
+    QFETCH(int, others);
+    QFETCH(bool, kept);
+    QFETCH(QString, note);
+    QFETCH(QStringList, listed);
+    QString database = kSampleDatabase;
+    for (int n = 0; n < others; ++n) {
+        database += QStringLiteral("[0011223355%1]\nname=OTHER %1\nip=127.0.1.%2\nrole=1\n")
+                        .arg(n, 2, 10, QLatin1Char('0'))
+                        .arg(n + 1);
+    }
+    m_ew->tp.writeDatabase(database);
+    m_ew->w().Load_Config();
+    if (kept) {
+        m_history->setKept({{"001122334401", entries(QStringLiteral("NAME=KEPT ENC\nROLE=1"))},
+                            {"001122334402", entries(kDecoderBefore)},
+                            {"00112233440A", entries(QStringLiteral("NAME=LOST A\nROLE=1"))},
+                            {"00112233440B", entries(QStringLiteral("NAME=LOST B\nROLE=2"))}});
+    }
+    QVERIFY(open());
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("cmdBringBack")),
+                      Qt::LeftButton);
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("lblHistoryNote"))->text(), note);
+    // Never over what the discovery stored.
+    QCOMPARE(m_ew->value(QStringLiteral("001122334401"), "name"), QStringLiteral("STUDIO ENC"));
+    QCOMPARE(m_ew->value(QStringLiteral("001122334402"), "name"), QStringLiteral("SITE DEC"));
+    for (const QString& mac : {QStringLiteral("00:11:22:33:44:0A"),
+                               QStringLiteral("00:11:22:33:44:0B")}) {
+        QTRY_COMPARE(m_ew->node(mac) != nullptr, listed.contains(mac));
+    }
+    if (!listed.isEmpty()) {
+        QCOMPARE(m_ew->value(QStringLiteral("00112233440A"), "name"), QStringLiteral("LOST A"));
+        // Each is a version of its own, made by the restore.
+        QCOMPARE(m_history->versions("00112233440A").front().source, VersionSource::Restore);
+    }
 }
 
 // Renders the history window comparing two versions, and the main window with lblStoredAt, to
