@@ -1,5 +1,6 @@
 #include "protocol/core/event_texts.h"
 
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -84,6 +85,25 @@ std::string configOutcomeText(const ReplyConfirmation& outcome) {
         fields.emplace_back("role");
     }
     return "Configuration refused: " + joined(fields);
+}
+
+std::string outsideChangeText(const std::vector<FieldChange>& changes) {
+    std::vector<FieldChange> named = changes;
+    for (FieldChange& change : named) {
+        for (char& c : change.key) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (change.key == "name") { // stored padded to 16 characters
+            for (std::string* value : {&change.before, &change.after}) {
+                value->erase(value->find_last_not_of(' ') + 1);
+            }
+        }
+    }
+    return "Changed outside the program: " + changesText(named);
+}
+
+std::string historyFaultText(const std::string& fault) {
+    return "Configuration history not written: " + fault;
 }
 
 } // namespace kestrova
