@@ -87,19 +87,25 @@ std::string configOutcomeText(const ReplyConfirmation& outcome) {
     return "Configuration refused: " + joined(fields);
 }
 
-std::string outsideChangeText(const std::vector<FieldChange>& changes) {
-    std::vector<FieldChange> named = changes;
-    for (FieldChange& change : named) {
-        for (char& c : change.key) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (change.key == "name") { // stored padded to 16 characters
-            for (std::string* value : {&change.before, &change.after}) {
-                value->erase(value->find_last_not_of(' ') + 1);
-            }
+FieldChange shownChange(const FieldChange& change) {
+    FieldChange shown = change;
+    for (char& c : shown.key) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (shown.key == "name") { // stored padded to 16 characters
+        for (std::string* value : {&shown.before, &shown.after}) {
+            value->erase(value->find_last_not_of(' ') + 1);
         }
     }
-    return "Changed outside the program: " + changesText(named);
+    return shown;
+}
+
+std::string outsideChangeText(const std::vector<FieldChange>& changes) {
+    std::vector<FieldChange> shown;
+    for (const FieldChange& change : changes) {
+        shown.push_back(shownChange(change));
+    }
+    return "Changed outside the program: " + changesText(shown);
 }
 
 std::string historyFaultText(const std::string& fault) {
