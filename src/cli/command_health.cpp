@@ -77,7 +77,7 @@ int runHealth(const QStringList& arguments) {
     if (!database) {
         return Failed;
     }
-    const QString &path = *database;
+    const QString& path = *database;
     const std::unique_ptr<IcmpEcho> icmp = createSystemIcmpEcho();
     const std::unique_ptr<EchoSocket> socket = createSystemEchoSocket(*icmp);
     HealthSources sources;

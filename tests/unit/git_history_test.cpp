@@ -200,7 +200,7 @@ TEST(VersionText, MarkReadsBackFromTheMessage) {
         versionMessage(mark, {{"NAME", "A", "Source: save"}, {"IP", "", "10.0.0.2"}});
     EXPECT_EQ(message.substr(0, message.find('\n')),
               "001A2B3C4D02: command line, changed outside the program: NAME, IP");
-    EXPECT_NE(message.find("\nIP: (none) -> 10.0.0.2\n"), std::string::npos);
+    EXPECT_NE(message.find("\nIP: (none) \u2192 10.0.0.2\n"), std::string::npos);
     const std::optional<VersionMark> read = versionMarkOf(message);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->section, kElement);

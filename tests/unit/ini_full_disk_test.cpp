@@ -318,7 +318,8 @@ TEST_F(IniFullDiskTest, DiscoveryStoresWhatFitsAndTellsOnce) {
         FeedbackRecord answer;
         answer.UDP_Response_IP = "10.77.0." + std::to_string(10 + i);
         answer.UDP_Response_Name = "ELEMENT " + std::to_string(i);
-        stored.push_back(storeDiscoveredRecord(store, "001A2B3C4D0" + std::to_string(i), answer));
+        stored.push_back(
+            storeDiscoveredRecord(store, "001A2B3C4D0" + std::to_string(i), answer).stored);
         tally.count(stored.back());
     }
     EXPECT_EQ(stored, (std::vector<bool>{true, false, false, false}));

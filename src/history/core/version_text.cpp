@@ -53,7 +53,7 @@ RecordEntries recordFromFileText(const std::string& text) {
 }
 
 std::string changeLine(const FieldChange& change) {
-    return change.key + ": " + shown(change.before) + " -> " + shown(change.after);
+    return change.key + ": " + shown(change.before) + " \u2192 " + shown(change.after);
 }
 
 std::string versionMessage(const VersionMark& mark, const std::vector<FieldChange>& changes) {

@@ -30,7 +30,7 @@ std::string versionMessage(const VersionMark& mark, const std::vector<FieldChang
 // The mark of a message versionMessage wrote; nothing for any other message.
 std::optional<VersionMark> versionMarkOf(const std::string& message);
 
-// One change as a line: "NAME: OLD -> NEW", an empty side shown as "(none)".
+// One change as a line: "NAME: OLD → NEW", an empty side shown as "(none)".
 std::string changeLine(const FieldChange& change);
 
 } // namespace kestrova
