@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
                                     "SFN=1\nVER=3.12\nSN=D0001\n"));
     MainWindow window(tp.platform());
     window.session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
-    auto& store = const_cast<ElementStore&>(window.session().store());
+    Session& session = window.session();
 
     auto memory = std::make_shared<FakeHistory>();
     for (int n = 0; n < kVersions; ++n) {
         memory->add(kSection, decoder(n), VersionSource::Save, 1'700'000'000 + n * 60);
     }
-    store.setHistory(memory);
+    session.setHistory(memory);
     window.Load_Config();
     window.show();
     window.treeView().chooseElement(kMac);
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(writing.elapsed()) / 1000);
     std::printf("versions read back: %zu%s\n", git->versions(kSection).size(),
                 git->fault() ? (" (fault: " + *git->fault() + ")").c_str() : "");
-    store.setHistory(git);
+    session.setHistory(git);
     print("git repository, window made anew (ms):", openTimes(window, true));
     print("git repository, window opened again (ms):", openTimes(window, false));
     return 0;

@@ -55,8 +55,7 @@ MainWindowFixture::~MainWindowFixture() {
 }
 
 void MainWindowFixture::keepHistory(std::shared_ptr<RecordHistory> history) {
-    // The session hands its store out read-only; the store itself is no constant.
-    const_cast<ElementStore&>(window->session().store()).setHistory(std::move(history));
+    window->session().setHistory(std::move(history));
 }
 
 MainWindow& MainWindowFixture::open() {
