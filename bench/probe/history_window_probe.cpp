@@ -32,10 +32,20 @@ const char* const kSection = "001122334402";
 const QString kMac = QStringLiteral("00:11:22:33:44:02");
 
 RecordEntries decoder(int n) {
-    return {{"NAME", "SITE DEC " + std::to_string(n % 100)}, {"IP", "127.0.0.82"},
-            {"MASK", "255.255.255.0"}, {"GW", "127.0.0.254"}, {"TYPE", "1"}, {"ROLE", "2"},
-            {"MULTI", "239.1.2.3"}, {"ATT", "200"}, {"BUF", std::to_string(n % 22)},
-            {"SDL", "37"}, {"SDT", "43"}, {"SDM", "0"}, {"SFN", "1"}, {"VER", "3.12"},
+    return {{"NAME", "SITE DEC " + std::to_string(n % 100)},
+            {"IP", "127.0.0.82"},
+            {"MASK", "255.255.255.0"},
+            {"GW", "127.0.0.254"},
+            {"TYPE", "1"},
+            {"ROLE", "2"},
+            {"MULTI", "239.1.2.3"},
+            {"ATT", "200"},
+            {"BUF", std::to_string(n % 22)},
+            {"SDL", "37"},
+            {"SDT", "43"},
+            {"SDM", "0"},
+            {"SFN", "1"},
+            {"VER", "3.12"},
             {"SN", "D0001"}};
 }
 
@@ -101,8 +111,9 @@ int main(int argc, char** argv) {
 
     QTemporaryDir folder;
     std::int64_t clock = 1'700'000'000;
-    auto git = std::make_shared<GitHistory>(folder.filePath(QStringLiteral("history")).toStdString(),
-                                            "probe", [&clock] { return clock; });
+    auto git =
+        std::make_shared<GitHistory>(folder.filePath(QStringLiteral("history")).toStdString(),
+                                     "probe", [&clock] { return clock; });
     QElapsedTimer writing;
     writing.start();
     for (int n = 0; n < kVersions; ++n) {

@@ -1,5 +1,6 @@
 #include "editor/caption_line.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -14,6 +15,11 @@ QRect captionRect(const QGroupBox* frame) {
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     return frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
                                           frame);
+}
+
+bool movesCaption(const QEvent* event) {
+    return event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+           event->type() == QEvent::StyleChange;
 }
 
 } // namespace kestrova

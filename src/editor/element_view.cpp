@@ -62,10 +62,7 @@ void ElementView::selectNode(const QString& key, const QString& text) {
     const ConfigView& v = config.view;
 
     // Each control set in this order runs its own reaction, as the operator's change would.
-    c.txtElementName->setText(fromEightBit(v.name));
-    c.txtElementIP->setText(fromEightBit(v.ip));
-    c.txtElementMask->setText(fromEightBit(v.mask));
-    c.txtElementGW->setText(fromEightBit(v.gw));
+    showNameAndAddresses(v);
     c.cmbAudioInput->setCurrentIndex(v.audioInput);
     c.cmbAudioType->setCurrentIndex(v.audioType);
     c.cmbAudioTX->setCurrentIndex(v.txType);
@@ -136,10 +133,7 @@ bool ElementView::loadVersion(const QString& mac, const RecordEntries& entries) 
     const ConfigView& v = config.view;
     // The controls the operator can change for this role, in the form's order; the
     // attenuation is left out: it goes to the element as it moves, not with a save.
-    c.txtElementName->setText(fromEightBit(v.name));
-    c.txtElementIP->setText(fromEightBit(v.ip));
-    c.txtElementMask->setText(fromEightBit(v.mask));
-    c.txtElementGW->setText(fromEightBit(v.gw));
+    showNameAndAddresses(v);
     c.cmbAudioType->setCurrentIndex(v.audioType);
     if (m_session.role() == Role::Encoder) {
         c.cmbAudioInput->setCurrentIndex(v.audioInput);
@@ -158,6 +152,14 @@ bool ElementView::loadVersion(const QString& mac, const RecordEntries& entries) 
     c.chkSFNEnabled->setChecked(v.sfn);
     c.chkLowLatency->setChecked(v.lowLatency);
     return true;
+}
+
+void ElementView::showNameAndAddresses(const ConfigView& v) {
+    EditorControls& c = m_controls;
+    c.txtElementName->setText(fromEightBit(v.name));
+    c.txtElementIP->setText(fromEightBit(v.ip));
+    c.txtElementMask->setText(fromEightBit(v.mask));
+    c.txtElementGW->setText(fromEightBit(v.gw));
 }
 
 void ElementView::showRole(Role role) {

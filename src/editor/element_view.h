@@ -12,6 +12,7 @@
 namespace kestrova {
 
 class AddressFields;
+struct ConfigView;
 class AudioControls;
 class NmsEndpoint;
 class Notices;
@@ -62,6 +63,7 @@ Q_SIGNALS:
 
 private:
     void showRole(Role role);
+    void showNameAndAddresses(const ConfigView& v);
     void applyEncoderLayout();
     void applyDecoderLayout();
 

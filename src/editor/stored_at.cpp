@@ -21,8 +21,7 @@ constexpr std::chrono::seconds kTick{30};
 } // namespace
 
 StoredAt::StoredAt(EditorControls& controls, const Session& session, QObject* parent)
-    : QObject(parent), m_controls(controls), m_session(session),
-      m_clock([] {
+    : QObject(parent), m_controls(controls), m_session(session), m_clock([] {
           return std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
               .count();
@@ -81,8 +80,7 @@ void StoredAt::showAge() {
 }
 
 bool StoredAt::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
-        event->type() == QEvent::StyleChange) {
+    if (movesCaption(event)) {
         place();
     }
     return QObject::eventFilter(watched, event);

@@ -94,8 +94,7 @@ void UnsavedEdits::compare() {
 }
 
 bool UnsavedEdits::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
-        event->type() == QEvent::StyleChange) {
+    if (movesCaption(event)) {
         placeMarker();
     }
     return QObject::eventFilter(watched, event);

@@ -81,14 +81,14 @@ HistoryWindow::HistoryWindow(Session& session, HistoryLookup history, QWidget* p
     m_txtDiff->setReadOnly(true);
     m_txtDiff->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    m_cmdLoadVersion = named(new QPushButton(QStringLiteral("Load into form"), this),
-                             "cmdLoadVersion");
+    m_cmdLoadVersion =
+        named(new QPushButton(QStringLiteral("Load into form"), this), "cmdLoadVersion");
     m_cmdLoadVersion->setToolTip(
         QStringLiteral("Put this version's values into the element's properties; Save sends "
                        "them"));
     connect(m_cmdLoadVersion, &QPushButton::clicked, this, &HistoryWindow::loadChosen);
-    m_cmdBringBack = named(new QPushButton(QStringLiteral("Bring back elements"), this),
-                           "cmdBringBack");
+    m_cmdBringBack =
+        named(new QPushButton(QStringLiteral("Bring back elements"), this), "cmdBringBack");
     m_cmdBringBack->setToolTip(
         QStringLiteral("Store again the elements the last Auto discover did not hear, as the "
                        "database held them before it"));
@@ -112,7 +112,12 @@ HistoryWindow::HistoryWindow(Session& session, HistoryLookup history, QWidget* p
     layout->addLayout(buttons);
     resize(720, 520);
 
-    connect(&session, &Session::selectionChanged, this, &HistoryWindow::refresh);
+    // Closed, it reads nothing: opening it again refreshes it.
+    connect(&session, &Session::selectionChanged, this, [this] {
+        if (isVisible()) {
+            refresh();
+        }
+    });
     refresh();
 }
 
@@ -166,9 +171,8 @@ void HistoryWindow::showVersions() {
         if (version.changedOutside) {
             source = QStringLiteral("\u26A0 %1, changed outside the program").arg(source);
         }
-        auto* row = new QTreeWidgetItem(
-            {timeText(version.time), source,
-             QString::fromStdString(versionSummary(version, first))});
+        auto* row = new QTreeWidgetItem({timeText(version.time), source,
+                                         QString::fromStdString(versionSummary(version, first))});
         row->setData(TimeColumn, kVersionIndexRole, static_cast<qulonglong>(i));
         QString tip = QStringLiteral("By %1").arg(QString::fromStdString(version.user));
         if (version.changedOutside) {
@@ -224,12 +228,12 @@ void HistoryWindow::showDiff() {
             m_cmdLoadVersion->setEnabled(false);
             return;
         }
-        m_txtDiff->setPlainText(diffText(
-            QStringLiteral("From the version of %1 to the stored record:")
-                .arg(versionTitle(version)),
-            version.entries, stored.entries(),
-            QStringLiteral("The stored record holds the values of the version of %1.")
-                .arg(versionTitle(version))));
+        m_txtDiff->setPlainText(
+            diffText(QStringLiteral("From the version of %1 to the stored record:")
+                         .arg(versionTitle(version)),
+                     version.entries, stored.entries(),
+                     QStringLiteral("The stored record holds the values of the version of %1.")
+                         .arg(versionTitle(version))));
     } else if (versions.size() == 2) {
         const RecordVersion& newer = *versions[0];
         const RecordVersion& older = *versions[1];

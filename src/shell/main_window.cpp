@@ -165,8 +165,8 @@ void MainWindow::buildToolbar() {
     health->setToolTip(QStringLiteral("Show element health"));
     connect(health, &QAction::triggered, this, &MainWindow::openHealth);
     // The configuration history, after element health.
-    QAction* history = m_toolbar->addAction(historyButtonIcon(),
-                                            QStringLiteral("Configuration history"));
+    QAction* history =
+        m_toolbar->addAction(historyButtonIcon(), QStringLiteral("Configuration history"));
     history->setObjectName(QStringLiteral("Toolbar1_11"));
     history->setToolTip(QStringLiteral("Show configuration history"));
     connect(history, &QAction::triggered, this, &MainWindow::openHistory);

@@ -26,7 +26,8 @@ void MainWindow::buildHistory() {
 
 void MainWindow::openHistory() {
     if (!m_historyWindow) {
-        m_historyWindow = new HistoryWindow(*m_session, [this] { return recordHistory(); }, this);
+        m_historyWindow = new HistoryWindow(
+            *m_session, [this] { return recordHistory(); }, this);
         // Panels never reach one another: the form takes the version here.
         connect(m_historyWindow, &HistoryWindow::loadRequested, this,
                 [this](const QString& mac, const RecordEntries& entries) {
@@ -43,7 +44,7 @@ void MainWindow::openHistory() {
 
 void MainWindow::historyChanged() {
     m_properties->storedAt().refresh();
-    if (m_historyWindow) {
+    if (m_historyWindow && m_historyWindow->isVisible()) {
         m_historyWindow->refresh();
     }
 }
@@ -64,10 +65,10 @@ void MainWindow::bringBack() {
     const BroughtBack result = bringBackElements(m_session->store(), kept);
     const auto stored = static_cast<int>(kept.size()) - result.brought - result.leftOut;
     const QString note = QStringLiteral("%1 element(s) brought back, %2 did not fit among the 57 "
-                                  "elements of the list, %3 stored by the last discovery.")
-                       .arg(result.brought)
-                       .arg(result.leftOut)
-                       .arg(stored);
+                                        "elements of the list, %3 stored by the last discovery.")
+                             .arg(result.brought)
+                             .arg(result.leftOut)
+                             .arg(stored);
     if (result.brought > 0) {
         logEvent(m_platform, QStringLiteral("Elements brought back: %1, left out: %2")
                                  .arg(result.brought)

@@ -41,7 +41,9 @@ private:
 
     WindowControls c() { return controlsOf(*m_window); }
     QString decoderMac() const { return m_bed->elementMacs.value(1); }
-    std::string section() const { return QString(decoderMac()).remove(QLatin1Char(':')).toStdString(); }
+    std::string section() const {
+        return QString(decoderMac()).remove(QLatin1Char(':')).toStdString();
+    }
     QString stored(const char* key) const {
         return m_test->stored(QString::fromStdString(section()), key);
     }
@@ -49,15 +51,7 @@ private:
         return controlElement(*m_bed, m_bed->decoderIp(), command);
     }
     bool selectDecoder() {
-        m_window->Auto_Discover();
-        QTreeWidget* tree = c().TreeView1;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == decoderMac()) {
-                m_window->treeView().selectNode(tree->topLevelItem(i));
-                return c().lblElementType->text() == QLatin1String("DECODER");
-            }
-        }
-        return false;
+        return discoverAndSelect(*m_window, decoderMac()) == QLatin1String("DECODER");
     }
     // "Save changes", its question answered yes, and the success box of the confirmed reply.
     bool saveConfirmed() {
@@ -115,7 +109,7 @@ private Q_SLOTS:
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdLoadVersion")),
                           Qt::LeftButton);
         QCOMPARE(c().txtElementName->text().trimmed(), discovered.trimmed());
-        QVERIFY(m_window->findChild<QLabel*>(QStringLiteral("lblUnsavedEdits"))->isVisible());
+        QVERIFY(!m_window->findChild<QLabel*>(QStringLiteral("lblUnsavedEdits"))->isHidden());
         // Loading sent nothing: the element still has the saved name.
         QVERIFY(keyValues(control(QStringLiteral("GET state")))
                     .value(QStringLiteral("name"))

@@ -28,7 +28,8 @@ public:
         version.source = source;
         version.user = "tester";
         version.changedOutside = changedOutside;
-        version.changes = recordChanges(list.empty() ? RecordEntries{} : list.back().entries, entries);
+        version.changes =
+            recordChanges(list.empty() ? RecordEntries{} : list.back().entries, entries);
         version.entries = std::move(entries);
         list.push_back(std::move(version));
         return list.back();
@@ -44,9 +45,8 @@ public:
             recordChanges(found->second.back().entries, record).empty()) {
             return outcome;
         }
-        const std::int64_t time = found == m_versions.end() || found->second.empty()
-                                      ? 0
-                                      : found->second.back().time + 1;
+        const std::int64_t time =
+            found == m_versions.end() || found->second.empty() ? 0 : found->second.back().time + 1;
         add(section, record, source, time);
         outcome.written = true;
         return outcome;

@@ -11,7 +11,6 @@
 #include "historyview/history_window.h"
 #include "session/session.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -92,19 +91,13 @@ private:
 void HistoryWindowTest::init() {
     m_history = std::make_shared<FakeHistory>();
     const std::int64_t t = now();
-    m_history->add("001122334402", entries(kDecoderBefore), VersionSource::Discovery, t - 10 * kDay);
+    m_history->add("001122334402", entries(kDecoderBefore), VersionSource::Discovery,
+                   t - 10 * kDay);
     m_history->add("001122334402", entries(kDecoderNow), VersionSource::Discovery, t - 2 * kDay,
                    true);
     m_history->add("001122334401", entries(kEncoderNow), VersionSource::Save, t - 3 * kHour - 60);
-    m_ew = std::make_unique<MainWindowFixture>();
-    m_ew->tp.writeDatabase(kSampleDatabase);
-    m_ew->open();
+    m_ew = std::make_unique<MainWindowFixture>(kSampleDatabase);
     m_ew->keepHistory(m_history);
-    m_ew->w().session().setLocalNMSIPAddress(QStringLiteral("127.0.0.1"));
-    m_ew->w().Load_Config();
-    m_ew->w().show();
-    QApplication::setActiveWindow(&m_ew->w());
-    (void)QTest::qWaitForWindowActive(&m_ew->w());
     m_window = nullptr;
 }
 
@@ -277,8 +270,8 @@ void HistoryWindowTest::loadsAVersionIntoTheFormAsTyping() {
     QCOMPARE(m_ew->value(QStringLiteral("001122334402"), "name"), QStringLiteral("SITE DEC"));
 
     // A version of another element never reaches the form.
-    QVERIFY(!m_ew->w().properties().elementView().loadVersion(kSampleEncoder,
-                                                              entries(kEncoderNow)));
+    QVERIFY(
+        !m_ew->w().properties().elementView().loadVersion(kSampleEncoder, entries(kEncoderNow)));
     QCOMPARE(m_ew->value(QStringLiteral("txtElementName.text")), QStringLiteral("OLD DEC"));
 }
 
@@ -333,8 +326,7 @@ void HistoryWindowTest::bringsBackWhatTheDiscoveryMissed_data() {
            "stored by the last discovery."
         << QStringList{"00:11:22:33:44:0A"};
     QTest::newRow("nothing kept")
-        << 0 << false
-        << "No database was kept before a discovery: there is nothing to bring back."
+        << 0 << false << "No database was kept before a discovery: there is nothing to bring back."
         << QStringList{};
 }
 
@@ -366,8 +358,8 @@ void HistoryWindowTest::bringsBackWhatTheDiscoveryMissed() {
     // Never over what the discovery stored.
     QCOMPARE(m_ew->value(QStringLiteral("001122334401"), "name"), QStringLiteral("STUDIO ENC"));
     QCOMPARE(m_ew->value(QStringLiteral("001122334402"), "name"), QStringLiteral("SITE DEC"));
-    for (const QString& mac : {QStringLiteral("00:11:22:33:44:0A"),
-                               QStringLiteral("00:11:22:33:44:0B")}) {
+    for (const QString& mac :
+         {QStringLiteral("00:11:22:33:44:0A"), QStringLiteral("00:11:22:33:44:0B")}) {
         QTRY_COMPARE(m_ew->node(mac) != nullptr, listed.contains(mac));
     }
     if (!listed.isEmpty()) {
