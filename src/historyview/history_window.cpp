@@ -203,12 +203,15 @@ void HistoryWindow::showVersions() {
 }
 
 std::vector<const RecordVersion*> HistoryWindow::chosen() const {
+    const QList<QTreeWidgetItem*> rows = m_lstVersions->selectedItems();
     std::vector<std::size_t> indexes;
-    for (const QTreeWidgetItem* row : m_lstVersions->selectedItems()) {
+    indexes.reserve(static_cast<std::size_t>(rows.size()));
+    for (const QTreeWidgetItem* row : rows) {
         indexes.push_back(row->data(TimeColumn, kVersionIndexRole).toULongLong());
     }
     std::sort(indexes.begin(), indexes.end());
     std::vector<const RecordVersion*> versions;
+    versions.reserve(indexes.size());
     for (const std::size_t index : indexes) {
         versions.push_back(&m_versions[index]);
     }

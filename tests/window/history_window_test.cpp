@@ -369,7 +369,8 @@ void HistoryWindowTest::bringsBackWhatTheDiscoveryMissed() {
     }
 }
 
-// Renders the history window comparing two versions, and the main window with lblStoredAt, to
+// Renders the history window comparing a version with the stored record, and the main window
+// with lblStoredAt after that version was loaded into the form, to
 // <temp>/history-window.png and <temp>/history-stored-at.png for a person to look at.
 void HistoryWindowTest::screenshot() {
     QVERIFY(m_ew->select(kSampleDecoder));
@@ -379,6 +380,10 @@ void HistoryWindowTest::screenshot() {
     const QString windowPath = QDir::tempPath() + QStringLiteral("/history-window.png");
     qInfo("picture: %s", qPrintable(windowPath));
     QVERIFY(m_window->grab().save(windowPath));
+    // The form after "Load into form": lblStoredAt and the unsaved-edits sign on one line.
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("cmdLoadVersion")),
+                      Qt::LeftButton);
+    QTest::qWait(50);
     const QString mainPath = QDir::tempPath() + QStringLiteral("/history-stored-at.png");
     qInfo("picture: %s", qPrintable(mainPath));
     QVERIFY(m_ew->w().grab().save(mainPath));
