@@ -248,6 +248,7 @@ PropertiesPanel::PropertiesPanel(const Platform& platform, Session& session, con
         std::make_unique<InterfaceSelection>(c.cmbNMSIPAddr, platform, session, notices, endpoint);
     m_unsavedEdits = new UnsavedEdits(c, *m_view, this);
     m_storedAt = new StoredAt(c, session, this);
+    m_storedAt->keepClearOf(m_unsavedEdits->marker());
     connect(m_view.get(), &ElementView::panelLoaded, m_storedAt, &StoredAt::refresh);
     connect(c.cmdAdjust, &QPushButton::clicked, this, &PropertiesPanel::adjustRequested);
 }

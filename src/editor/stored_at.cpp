@@ -6,6 +6,7 @@
 #include "session/session.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
@@ -18,6 +19,8 @@ namespace kestrova {
 namespace {
 // An age shown in minutes at the finest needs no faster tick.
 constexpr std::chrono::seconds kTick{30};
+constexpr const char* kToolTip =
+    "The form shows the element as the database stored it, not as it is now";
 } // namespace
 
 StoredAt::StoredAt(EditorControls& controls, const Session& session, QObject* parent)
@@ -28,8 +31,7 @@ StoredAt::StoredAt(EditorControls& controls, const Session& session, QObject* pa
       }) {
     m_label = new QLabel(controls.frmProperties);
     m_label->setObjectName(QStringLiteral("lblStoredAt"));
-    m_label->setToolTip(QStringLiteral("The form shows the element as the database stored it, "
-                                       "not as it is now"));
+    m_label->setToolTip(QString::fromLatin1(kToolTip));
     m_label->setAutoFillBackground(true); // breaks the frame line as the caption does
     // Quieter than the caption: it describes the values, it is not one.
     m_label->setForegroundRole(QPalette::PlaceholderText);
@@ -69,7 +71,7 @@ void StoredAt::showAge() {
     } else {
         text = QString::fromStdString(storedAtText(*m_newest, m_clock()));
     }
-    m_label->setText(text);
+    m_text = text;
     m_label->setVisible(!text.isEmpty());
     if (text.isEmpty()) {
         m_tick->stop();
@@ -79,19 +81,40 @@ void StoredAt::showAge() {
     place();
 }
 
+void StoredAt::keepClearOf(QWidget* sign) {
+    m_rightSign = sign;
+    sign->installEventFilter(this);
+    place();
+}
+
 bool StoredAt::eventFilter(QObject* watched, QEvent* event) {
-    if (movesCaption(event)) {
+    const bool signMoved =
+        watched == m_rightSign && (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+                                   event->type() == QEvent::Move);
+    if (signMoved || (watched == m_controls.frmProperties && movesCaption(event))) {
         place();
     }
     return QObject::eventFilter(watched, event);
 }
 
-// After the caption with a space between, level with it.
+// After the caption with a space between, level with it; cut short with "…" where the sign at
+// the line's right end leaves less room (the whole text is then its tool tip).
 void StoredAt::place() {
-    const QRect caption = captionRect(m_controls.frmProperties);
+    const QGroupBox* frame = m_controls.frmProperties;
+    const QRect caption = captionRect(frame);
+    const QFontMetrics metrics = m_label->fontMetrics();
+    const int space = metrics.horizontalAdvance(QStringLiteral("  "));
+    const int left = caption.right() + space;
+    const int right = m_rightSign != nullptr && !m_rightSign->isHidden()
+                          ? m_rightSign->x() - space
+                          : frame->width() - 2 * caption.left();
+    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, std::max(0, right - left));
+    m_label->setText(shown);
+    m_label->setToolTip(shown == m_text
+                            ? QString::fromLatin1(kToolTip)
+                            : m_text + QLatin1Char('\n') + QString::fromLatin1(kToolTip));
     const QSize size = m_label->sizeHint();
-    const int space = m_label->fontMetrics().horizontalAdvance(QStringLiteral("  "));
-    m_label->setGeometry(caption.right() + space, caption.top(), size.width(),
+    m_label->setGeometry(left, caption.top(), size.width(),
                          std::max(size.height(), caption.height()));
 }
 

@@ -3,12 +3,14 @@
 #include "session/core/record_history.h"
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QWidget;
 class QTimer;
 
 namespace kestrova {
@@ -30,6 +32,8 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // Reads the selected element's newest version again.
     void refresh();
+    // The sign at the right end of the caption line: the text stops short of it.
+    void keepClearOf(QWidget* sign);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +48,8 @@ private:
     HistoryLookup m_history;
     Clock m_clock;
     QLabel* m_label = nullptr;
+    QString m_text; // the whole text, before any cut
+    QWidget* m_rightSign = nullptr;
     QTimer* m_tick = nullptr;
     // The selected element's versions, newest first, when the history could be read.
     std::optional<std::vector<RecordVersion>> m_newest;

@@ -51,8 +51,14 @@ void MainWindow::historyChanged() {
 
 void MainWindow::bringBack() {
     const RecordHistory* history = recordHistory();
+    if (history == nullptr) {
+        return;
+    }
     // A rebuild or discovery in progress reads or empties the database meanwhile.
-    if (history == nullptr || runInProgress()) {
+    if (runInProgress()) {
+        m_historyWindow->showNote(
+            QStringLiteral("A discovery, a rebuild of the list or a save is running: bring the "
+                           "elements back when it has ended."));
         return;
     }
     const KeptDatabase kept = history->keptDatabase();

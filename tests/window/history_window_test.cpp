@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void storedAtSaysWhereTheValuesComeFrom_data();
     void storedAtSaysWhereTheValuesComeFrom();
     void storedAtFollowsANewVersion();
+    void storedAtStaysClearOfTheUnsavedSign();
     void bringsBackWhatTheDiscoveryMissed_data();
     void bringsBackWhatTheDiscoveryMissed();
     void screenshot();
@@ -308,6 +310,24 @@ void HistoryWindowTest::storedAtFollowsANewVersion() {
     m_history->add("001122334402", entries(kDecoderNow), VersionSource::Restore, now() - 5);
     m_ew->w().Load_Config(); // as after a confirmed save or a rebuild of the list
     QCOMPARE(storedAt(), QStringLiteral("Stored values: confirmed by the element 5 s ago"));
+}
+
+// The longest text at the narrowest form, with the unsaved-edits sign at the line's end: cut
+// short before the sign, whole in its tool tip, whole again once the sign goes.
+void HistoryWindowTest::storedAtStaysClearOfTheUnsavedSign() {
+    m_history->add("001122334402", entries(kDecoderNow), VersionSource::Save, now() - 400 * kDay);
+    m_ew->w().resize(m_ew->w().minimumSizeHint());
+    QVERIFY(m_ew->select(kSampleDecoder));
+    const QString whole = QStringLiteral("Stored values: confirmed by the element 400 days ago");
+    QCOMPARE(storedAt(), whole);
+    m_ew->c().txtElementName->setText(QStringLiteral("EDITED"));
+    auto* label = m_ew->c().lblStoredAt;
+    auto* sign = m_ew->w().findChild<QLabel*>(QStringLiteral("lblUnsavedEdits"));
+    QVERIFY(!sign->isHidden());
+    QVERIFY(label->geometry().right() < sign->geometry().left());
+    QVERIFY(label->text() == whole || label->toolTip().startsWith(whole));
+    m_ew->c().txtElementName->setText(QStringLiteral("SITE DEC"));
+    QCOMPARE(storedAt(), whole);
 }
 
 void HistoryWindowTest::bringsBackWhatTheDiscoveryMissed_data() {
