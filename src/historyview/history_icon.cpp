@@ -1,19 +1,13 @@
 #include "historyview/history_icon.h"
 
+#include "platform/drawn_icon.h"
+
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 namespace kestrova {
 
 QIcon historyButtonIcon() {
-    QIcon icon;
-    for (const int size : {24, 36, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 24.0, size / 24.0);
+    return drawnIcon([](QPainter& painter) {
         // The toolbar's navy outline on a light face.
         painter.setPen(QPen(QColor(0x1D, 0x3D, 0x63), 2));
         painter.setBrush(QColor(0xE8, 0xEE, 0xF5));
@@ -25,16 +19,9 @@ QIcon historyButtonIcon() {
         // The arrow back in time, on the left of the face.
         painter.setPen(
             QPen(QColor(0xC0, 0x39, 0x2B), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        QPainterPath arrow;
-        arrow.moveTo(1.5, 8.5);
-        arrow.lineTo(4.5, 12.5);
-        arrow.lineTo(7.5, 8.5);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(arrow);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+        const QPointF arrow[] = {{1.5, 8.5}, {4.5, 12.5}, {7.5, 8.5}};
+        painter.drawPolyline(arrow, 3);
+    });
 }
 
 } // namespace kestrova
