@@ -23,11 +23,7 @@ QString summary(const RecordVersion& version, bool first) {
     if (first) {
         return QStringLiteral("first version (%1 keys)").arg(version.entries.size());
     }
-    std::vector<FieldChange> shown;
-    for (const FieldChange& change : version.changes) {
-        shown.push_back(shownChange(change));
-    }
-    return utf8(changesText(shown));
+    return utf8(storedChangesText(version.changes));
 }
 
 } // namespace
@@ -54,17 +50,14 @@ int runHistory(const QStringList& arguments) {
     if (!format) {
         return BadUsage;
     }
-    const std::optional<std::string> section = historySection(parser, positional->front());
-    if (!section) {
+    const std::optional<ElementVersions> element = elementVersions(parser, positional->front());
+    if (!element) {
         return Failed;
     }
-    const std::optional<std::vector<RecordVersion>> versions = readVersions(*section);
-    if (!versions) {
-        return Failed;
-    }
+    const std::vector<RecordVersion>& versions = element->versions;
     QList<Row> rows;
-    for (std::size_t i = 0; i < versions->size(); ++i) {
-        const RecordVersion& version = (*versions)[i];
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        const RecordVersion& version = versions[i];
         rows.append(
             {{QStringLiteral("id"), shortVersionId(version)},
              {QStringLiteral("time"),
@@ -72,7 +65,7 @@ int runHistory(const QStringList& arguments) {
              {QStringLiteral("source"), QString::fromLatin1(versionSourceText(version.source))},
              {QStringLiteral("user"), fromEightBit(version.user)},
              {QStringLiteral("outside"), version.changedOutside},
-             {QStringLiteral("changes"), summary(version, i + 1 == versions->size())}});
+             {QStringLiteral("changes"), summary(version, i + 1 == versions.size())}});
     }
     QTextStream(stdout) << formatRows(*format, rows);
     return Success;
@@ -101,28 +94,25 @@ int runDiff(const QStringList& arguments) {
         return BadUsage;
     }
     const QString target = positional->front();
-    const std::optional<std::string> section = historySection(parser, target);
-    if (!section) {
+    const std::optional<ElementVersions> element = elementVersions(parser, target);
+    if (!element) {
         return Failed;
     }
-    const std::optional<std::vector<RecordVersion>> versions = readVersions(*section);
-    if (!versions) {
-        return Failed;
-    }
-    if (versions->empty()) {
+    const std::vector<RecordVersion>& versions = element->versions;
+    if (versions.empty()) {
         reportError(target, QStringLiteral("no version of this element is kept"));
         return Failed;
     }
     QString reason;
-    const RecordVersion* from = &versions->front();
+    const RecordVersion* from = &versions.front();
     if (positional->size() > 1 &&
-        (from = findVersion(*versions, positional->at(1), reason)) == nullptr) {
+        (from = findVersion(versions, positional->at(1), reason)) == nullptr) {
         reportError(target, reason);
         return Failed;
     }
-    RecordEntries to = systemStore(databasePath(parser)).record(*section).entries();
+    RecordEntries to = systemStore(databasePath(parser)).record(element->section).entries();
     if (positional->size() > 2) {
-        const RecordVersion* second = findVersion(*versions, positional->at(2), reason);
+        const RecordVersion* second = findVersion(versions, positional->at(2), reason);
         if (second == nullptr) {
             reportError(target, reason);
             return Failed;

@@ -58,21 +58,19 @@ int runRestore(const QStringList& arguments) {
         return status;
     }
     const QString target = positional->front();
-    const std::optional<std::string> section = historySection(parser, target);
-    if (!section) {
+    const std::optional<ElementVersions> element = elementVersions(parser, target);
+    if (!element) {
         return Failed;
     }
-    const std::optional<std::vector<RecordVersion>> versions = readVersions(*section);
-    if (!versions) {
-        return Failed;
-    }
+    const std::vector<RecordVersion>& versions = element->versions;
     QString reason;
-    const RecordVersion* version = findVersion(*versions, positional->at(1), reason);
+    const RecordVersion* version = findVersion(versions, positional->at(1), reason);
     if (version == nullptr) {
         reportError(target, reason);
         return Failed;
     }
-    const RecordEntries stored = systemStore(databasePath(parser)).record(*section).entries();
+    const RecordEntries stored =
+        systemStore(databasePath(parser)).record(element->section).entries();
     const SettingChanges changes = restoredSettings(stored, version->entries);
     if (changes.isEmpty()) {
         QTextStream(stdout) << QStringLiteral("%1: the stored record already holds the settings of "

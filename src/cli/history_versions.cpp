@@ -15,8 +15,6 @@ namespace {
 constexpr qsizetype kShortId = 10;
 constexpr qsizetype kShortestId = 4;
 
-} // namespace
-
 std::optional<std::string> historySection(const QCommandLineParser& parser, const QString& target) {
     QString reason;
     if (const std::optional<StoredElement> element =
@@ -34,14 +32,21 @@ std::optional<std::string> historySection(const QCommandLineParser& parser, cons
     return std::nullopt;
 }
 
-std::optional<std::vector<RecordVersion>> readVersions(const std::string& section) {
+} // namespace
+
+std::optional<ElementVersions> elementVersions(const QCommandLineParser& parser,
+                                               const QString& target) {
+    std::optional<std::string> section = historySection(parser, target);
+    if (!section) {
+        return std::nullopt;
+    }
     const std::shared_ptr<RecordHistory> history = openRecordHistory();
-    std::vector<RecordVersion> versions = history->versions(section);
+    std::vector<RecordVersion> versions = history->versions(*section);
     if (const std::optional<std::string> fault = history->fault()) {
         reportError(QStringLiteral("history"), QString::fromStdString(*fault));
         return std::nullopt;
     }
-    return versions;
+    return ElementVersions{std::move(*section), std::move(versions)};
 }
 
 const RecordVersion* findVersion(const std::vector<RecordVersion>& versions, const QString& id,

@@ -3,6 +3,7 @@
 // writes of before left, one flush where the operator relies on it.
 
 #include "history/core/git_history.h"
+#include "protocol/core/bring_back.h"
 #include "protocol/core/discovery_entries.h"
 #include "protocol/core/event_texts.h"
 #include "protocol/core/reply_confirmation.h"
@@ -174,6 +175,58 @@ TEST_F(ElementOperationsTest, StoredConfigTakesEachKeysDefault) {
     const StoredConfig encoder = readStoredConfig(store().record("0B"), 22);
     EXPECT_EQ(encoder.elementType, "ENCODER");
     EXPECT_EQ(encoder.view.remote, "239.255.255.239");
+}
+
+// "Bring back elements": the records of the database kept before a discovery emptied it,
+// re-added where the discovery stored none, never over a stored record, within 57 elements.
+RecordEntries named(const std::string& name) {
+    return {{"NAME", name}, {"IP", "10.0.0.1"}, {"ROLE", "1"}};
+}
+
+// Four elements were stored; the discovery heard two of them, one under a new name. The two it
+// missed come back as they were; the two it stored keep what it stored.
+TEST_F(ElementOperationsTest, MissedElementsComeBackAndHeardOnesKeepTheirAnswer) {
+    const KeptDatabase kept = {{"00000000000A", named("A")},
+                               {"00000000000B", named("B")},
+                               {"00000000000C", named("C")},
+                               {"00000000000D", named("D")}};
+    ASSERT_TRUE(store().writeRecord("00000000000B", named("B NEW")));
+    ASSERT_TRUE(store().writeRecord("00000000000d", named("D NEW"))); // section names ignore case
+
+    const BroughtBack result = bringBackElements(store(), kept);
+
+    EXPECT_EQ(result.brought, 2);
+    EXPECT_EQ(result.leftOut, 0);
+    EXPECT_TRUE(result.flushed);
+    EXPECT_EQ(m_files->flushes, 1);
+    EXPECT_EQ(store().value("00000000000A", "name"), "A");
+    EXPECT_EQ(store().value("00000000000B", "name"), "B NEW");
+    EXPECT_EQ(store().value("00000000000C", "name"), "C");
+    EXPECT_EQ(store().value("00000000000D", "name"), "D NEW");
+    EXPECT_EQ(store().records().sections().size(), 4U);
+
+    // Twice is once: nothing more to bring back, nothing flushed.
+    const BroughtBack again = bringBackElements(store(), kept);
+    EXPECT_EQ(again.brought, 0);
+    EXPECT_EQ(m_files->flushes, 1);
+}
+
+// 56 elements are stored: one of the three missing ones fits, the others are left out.
+TEST_F(ElementOperationsTest, NoMoreThanTheListingHolds) {
+    for (int i = 0; i < 56; ++i) {
+        char section[13];
+        std::snprintf(section, sizeof section, "0000000001%02X", i);
+        ASSERT_TRUE(store().writeRecord(section, named("S")));
+    }
+    const KeptDatabase kept = {
+        {"00000000000A", named("A")}, {"00000000000B", named("B")}, {"00000000000C", named("C")}};
+
+    const BroughtBack result = bringBackElements(store(), kept);
+
+    EXPECT_EQ(result.brought, 1);
+    EXPECT_EQ(result.leftOut, 2);
+    EXPECT_EQ(store().value("00000000000A", "name"), "A");
+    EXPECT_EQ(store().records().sections().size(), 57U);
 }
 
 // The shared operations record what they store: a discovery answer as "discovery", a confirmed

@@ -61,9 +61,13 @@ std::string idText(const git_oid& id) {
     return text;
 }
 
-std::string hostName() {
-    char name[256] = {};
-    return ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? name : "localhost";
+const std::string& hostName() {
+    static const std::string name = [] {
+        char text[256] = {};
+        return std::string(
+            ::gethostname(text, sizeof text - 1) == 0 && text[0] != '\0' ? text : "localhost");
+    }();
+    return name;
 }
 
 // The text of a file in a tree; nothing when the tree lacks it. False: it could not be read.
@@ -115,6 +119,9 @@ struct GitHistory::Newest {
 GitHistory::GitHistory(std::string directory, std::string user, Clock clock)
     : m_directory(std::move(directory)), m_user(std::move(user)), m_clock(std::move(clock)) {
     git_libgit2_init();
+    // Every object a version names was made or read just before it: checking that each exists
+    // again would only double the reads of a write.
+    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_OBJECT_CREATION, 0);
     if (!m_clock) {
         m_clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     }

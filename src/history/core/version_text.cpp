@@ -33,7 +33,7 @@ std::string shown(const std::string& value) {
 std::string recordFileText(const std::string& section, const RecordEntries& record) {
     std::string text = "[" + section + "]\n";
     for (const auto& [key, value] : record) {
-        text += key + "=" + value + "\n";
+        text.append(key).append("=").append(value).append("\n");
     }
     return text;
 }

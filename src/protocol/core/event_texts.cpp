@@ -100,12 +100,17 @@ FieldChange shownChange(const FieldChange& change) {
     return shown;
 }
 
-std::string outsideChangeText(const std::vector<FieldChange>& changes) {
+std::string storedChangesText(const std::vector<FieldChange>& changes) {
     std::vector<FieldChange> shown;
+    shown.reserve(changes.size());
     for (const FieldChange& change : changes) {
         shown.push_back(shownChange(change));
     }
-    return "Changed outside the program: " + changesText(shown);
+    return changesText(shown);
+}
+
+std::string outsideChangeText(const std::vector<FieldChange>& changes) {
+    return "Changed outside the program: " + storedChangesText(changes);
 }
 
 std::string historyFaultText(const std::string& fault) {
