@@ -1,5 +1,7 @@
+#include "history/core/history_location.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 
 #include "kestrova_version.h"
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     kestrova::SystemPlatform system(
         kestrova::chooseDatabasePath(QApplication::applicationDirPath()));
     kestrova::MainWindow window(system.platform());
+    window.session().setHistory(kestrova::openRecordHistory());
     if (!window.startUp(commandLine)) {
         return 0;
     }

@@ -1,9 +1,11 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/element_target.h"
+#include "cli/event_record.h"
 #include "cli/neighbour_adapter.h"
 #include "cli/number_option.h"
 #include "cli/output_format.h"
+#include "cli/recording_store.h"
 #include "cli/udp_session.h"
 
 #include "element/core/mac_text.h"
@@ -82,8 +84,12 @@ int runDiscover(const QStringList& arguments) {
         return Failed;
     }
     // The database is emptied only once the endpoint is had, as the window does.
-    const ElementStore store = systemStore(path);
+    const ElementStore store = recordingStore(path);
     if (writeDb) {
+        // Kept first, so that the elements this discovery does not hear can be brought back.
+        if (const std::optional<std::string> notKept = keepDatabaseBeforeEmptying(store)) {
+            logHistoryFault(*notKept);
+        }
         if (const std::optional<EmptyingFault> fault = store.empty()) {
             reportError(path, QStringLiteral("cannot empty the database: ") +
                                   QString::fromStdString(fault->reason));
@@ -155,7 +161,9 @@ int runDiscover(const QStringList& arguments) {
         }
         const Row row = recordRow(*mac, entries);
         if (writeDb) {
-            tally.count(storeDiscoveredRecord(store, section, record));
+            const StoredAnswer stored = storeDiscoveredRecord(store, section, record);
+            tally.count(stored.stored);
+            logVersionOutcome(store, section, stored.version);
         }
         // An element that answered twice is listed once, with its last answer.
         if (const qsizetype earlier = macs.indexOf(*mac); earlier >= 0) {

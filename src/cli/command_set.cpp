@@ -1,8 +1,10 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/configuration_send.h"
 #include "cli/element_target.h"
 #include "cli/event_record.h"
 #include "cli/neighbour_adapter.h"
+#include "cli/recording_store.h"
 #include "cli/udp_session.h"
 #include "protocol/core/stored_config.h"
 
@@ -97,6 +99,21 @@ Reply awaitReply(UdpSession& session, const std::string& storedIp, const Feedbac
 
 } // namespace
 
+QList<QCommandLineOption> configurationOptions() {
+    return {QCommandLineOption(QStringLiteral("dry-run"),
+                               QStringLiteral("print the command's bytes, send nothing")),
+            QCommandLineOption(QStringLiteral("yes"), QStringLiteral("do not ask before sending")),
+            QCommandLineOption(QStringLiteral("edition"),
+                               QStringLiteral("GPS or LL: the window edition whose buffer range "
+                                              "applies"),
+                               QStringLiteral("WORD")),
+            interfaceOption(), databaseOption()};
+}
+
+int settingRank(const QString& key) {
+    return keyRank(key);
+}
+
 int runSet(const QStringList& arguments) {
     const CommandUsage usage{
         QStringLiteral("set"),
@@ -111,14 +128,7 @@ int runSet(const QStringList& arguments) {
             "Keys: name ip mask gw remote input type tx sfn buf sdm sdl sdt llo (values as\n"
             "nms.ini stores them; buf, sdm, sdl and sdt for a DECODER only).\n"
             "--dry-run prints the command's bytes and sends nothing."),
-        {QCommandLineOption(QStringLiteral("dry-run"),
-                            QStringLiteral("print the command's bytes, send nothing")),
-         QCommandLineOption(QStringLiteral("yes"), QStringLiteral("do not ask before sending")),
-         QCommandLineOption(QStringLiteral("edition"),
-                            QStringLiteral("GPS or LL: the window edition whose buffer range "
-                                           "applies"),
-                            QStringLiteral("WORD")),
-         interfaceOption(), databaseOption()},
+        configurationOptions(),
         2,
         -1};
     QCommandLineParser parser;
@@ -128,17 +138,10 @@ int runSet(const QStringList& arguments) {
         return status;
     }
     const QString target = positional->front();
-    const QString edition = parser.value(QStringLiteral("edition"));
-    if (!edition.isEmpty() && edition.compare(QLatin1String("gps"), Qt::CaseInsensitive) != 0 &&
-        edition.compare(QLatin1String("ll"), Qt::CaseInsensitive) != 0) {
-        reportError(usage.name, QStringLiteral("unknown edition '%1' (GPS or LL)").arg(edition));
-        return BadUsage;
-    }
-    const int bufferMaximum = kestrova::bufferMaximum(editionFromCommandLine(toEightBit(edition)));
 
     // The changes, each key once, applied in a fixed order (the transmission type before the
     // remote address it may bring in).
-    QMap<int, QPair<QString, QString>> changes;
+    SettingChanges changes;
     for (const QString& change : positional->mid(1)) {
         const qsizetype equals = change.indexOf(QLatin1Char('='));
         const QString key = change.left(equals).trimmed().toLower();
@@ -153,6 +156,18 @@ int runSet(const QStringList& arguments) {
         }
         changes.insert(rank, {key, change.mid(equals + 1)});
     }
+    return sendConfiguration(parser, usage.name, target, changes, VersionSource::CommandLine);
+}
+
+int sendConfiguration(const QCommandLineParser& parser, const QString& commandName,
+                      const QString& target, const SettingChanges& changes, VersionSource source) {
+    const QString edition = parser.value(QStringLiteral("edition"));
+    if (!edition.isEmpty() && edition.compare(QLatin1String("gps"), Qt::CaseInsensitive) != 0 &&
+        edition.compare(QLatin1String("ll"), Qt::CaseInsensitive) != 0) {
+        reportError(commandName, QStringLiteral("unknown edition '%1' (GPS or LL)").arg(edition));
+        return BadUsage;
+    }
+    const int bufferMaximum = kestrova::bufferMaximum(editionFromCommandLine(toEightBit(edition)));
 
     const QString path = databasePath(parser);
     const std::optional<StoredElement> element = targetElement(parser, target, false);
@@ -160,7 +175,7 @@ int runSet(const QStringList& arguments) {
         return Failed;
     }
     QString reason;
-    const ElementStore store = systemStore(path);
+    const ElementStore store = recordingStore(path);
     // The record is read in one go; again after the question, which may wait a long time.
     StoredRecord stored = store.record(element->section);
     const RecordReader read = recordReader(stored);
@@ -226,7 +241,7 @@ int runSet(const QStringList& arguments) {
     stored = store.record(element->section);
     const std::string storedIp = stored.value("ip");
     UdpSession session;
-    const QString local = localAddress(parser, usage.name);
+    const QString local = localAddress(parser, commandName);
     const QByteArray payload(reinterpret_cast<const char*>(command.data()),
                              static_cast<qsizetype>(command.size()));
     if (!session.bind(local, NMS_UDP_PORT, reason) ||
@@ -268,7 +283,7 @@ int runSet(const QStringList& arguments) {
     ControlRanges ranges;
     ranges.bufferMaximum = bufferMaximum;
     const StoredReply storedReply =
-        confirmAndStoreReply(store, element->section, record, view, ranges);
+        confirmAndStoreReply(store, element->section, record, view, ranges, source);
     if (storedReply.refused) {
         reportError(element->label(),
                     QStringLiteral("The data stored in your computer about this element, is "
@@ -277,6 +292,7 @@ int runSet(const QStringList& arguments) {
     }
     const ReplyConfirmation& outcome = storedReply.confirmation;
     logEvent(store, *element, configOutcomeText(outcome));
+    logVersionOutcome(store, element->section, storedReply.version);
     for (const ReplyStep& step : outcome.steps) {
         if (!step.mismatch.empty()) {
             reportError(element->label(),

@@ -13,5 +13,8 @@ int runPing(const QStringList& arguments);
 int runDiscover(const QStringList& arguments);
 int runExport(const QStringList& arguments);
 int runHealth(const QStringList& arguments);
+int runHistory(const QStringList& arguments);
+int runDiff(const QStringList& arguments);
+int runRestore(const QStringList& arguments);
 
 } // namespace kestrova::cli

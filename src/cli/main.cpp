@@ -26,6 +26,9 @@ const char* const kUsage =
     "  discover [--wait SECONDS] [--write-db] the elements that answer a paging request\n"
     "  export --listen ADDR:PORT [--db PATH]  Prometheus exporter of every element\n"
     "  health [--watch]                       every element's status (exit 1: one not answering)\n"
+    "  history TARGET                         the kept versions of an element's record\n"
+    "  diff TARGET [VERSION [VERSION]]        the settings that differ between versions\n"
+    "  restore TARGET VERSION [--dry-run]     send a kept version's settings, as set does\n"
     "\n"
     "Every command that sends takes --interface ADDR, the local address to send from (default:\n"
     "the window's choice, else its first-start choice: the lowest address outside 127/8).\n"
@@ -62,6 +65,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("discover"), kestrova::cli::runDiscover},
         {QStringLiteral("export"), kestrova::cli::runExport},
         {QStringLiteral("health"), kestrova::cli::runHealth},
+        {QStringLiteral("history"), kestrova::cli::runHistory},
+        {QStringLiteral("diff"), kestrova::cli::runDiff},
+        {QStringLiteral("restore"), kestrova::cli::runRestore},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

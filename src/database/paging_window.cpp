@@ -61,6 +61,10 @@ void PagingWindow::run() {
 }
 
 bool PagingWindow::renewDatabase() {
+    // Kept first, so that the elements this discovery does not hear can be brought back.
+    if (const std::optional<std::string> notKept = keepDatabaseBeforeEmptying(m_session.store())) {
+        logHistoryFault(m_platform, *notKept);
+    }
     const std::optional<EmptyingFault> fault = m_session.store().empty();
     if (fault) {
         const QString text = fault->existed

@@ -48,7 +48,7 @@ QString DiagnosticsLink::read(const char* key) const {
 }
 
 bool DiagnosticsLink::write(const RecordEntries& entries) const {
-    return m_store.writeRecord(m_context.section, entries);
+    return m_store.writeLiveSettings(m_context.section, entries);
 }
 
 bool DiagnosticsLink::bind() {

@@ -47,6 +47,7 @@ struct EditorControls {
     QLabel* Label26 = nullptr;
     QScrollBar* scrlSilDetTime = nullptr;
     QLabel* lblSilDetTime = nullptr;
+    QLabel* lblStoredAt = nullptr; // on the frame's caption line
 };
 
 } // namespace kestrova

@@ -17,6 +17,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace kestrova {
 
 ElementView::ElementView(EditorControls& controls, const Platform& platform, Session& session,
@@ -58,10 +62,7 @@ void ElementView::selectNode(const QString& key, const QString& text) {
     const ConfigView& v = config.view;
 
     // Each control set in this order runs its own reaction, as the operator's change would.
-    c.txtElementName->setText(fromEightBit(v.name));
-    c.txtElementIP->setText(fromEightBit(v.ip));
-    c.txtElementMask->setText(fromEightBit(v.mask));
-    c.txtElementGW->setText(fromEightBit(v.gw));
+    showNameAndAddresses(v);
     c.cmbAudioInput->setCurrentIndex(v.audioInput);
     c.cmbAudioType->setCurrentIndex(v.audioType);
     c.cmbAudioTX->setCurrentIndex(v.txType);
@@ -110,6 +111,55 @@ void ElementView::selectNode(const QString& key, const QString& text) {
     routingReaction();
     Q_EMIT pingReset(QStringLiteral("<Click to test>"));
     Q_EMIT panelLoaded();
+}
+
+bool ElementView::loadVersion(const QString& mac, const RecordEntries& entries) {
+    EditorControls& c = m_controls;
+    if (!m_session.hasSelection() || mac != m_session.selectedMac()) {
+        return false;
+    }
+    // Versions may hold the keys as nms.ini writes them (upper case).
+    const RecordReader read = [&entries](const char* key, const std::string& fallback) {
+        const std::string_view wanted(key);
+        for (const auto& [stored, value] : entries) {
+            if (std::equal(stored.begin(), stored.end(), wanted.begin(), wanted.end(),
+                           [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+                return value;
+            }
+        }
+        return fallback;
+    };
+    const StoredConfig config = storedConfig(read, c.scrlBuffer->maximum());
+    const ConfigView& v = config.view;
+    // The controls the operator can change for this role, in the form's order; the
+    // attenuation is left out: it goes to the element as it moves, not with a save.
+    showNameAndAddresses(v);
+    c.cmbAudioType->setCurrentIndex(v.audioType);
+    if (m_session.role() == Role::Encoder) {
+        c.cmbAudioInput->setCurrentIndex(v.audioInput);
+        c.cmbAudioTX->setCurrentIndex(v.txType);
+    }
+    if (m_session.role() == Role::Decoder) {
+        c.scrlBuffer->setValue(v.buffer);
+        c.scrlSilDetLevel->setValue(v.silDetLevel);
+        c.scrlSilDetTime->setValue(v.silDetTime);
+        c.cmbSilDetMode->setCurrentIndex(v.silDetMode);
+    }
+    // After the TX type, whose reaction brings the stored address of the new type.
+    if (m_session.role() == Role::Encoder || m_session.role() == Role::Decoder) {
+        c.txtRemoteIP->setText(fromEightBit(v.remote));
+    }
+    c.chkSFNEnabled->setChecked(v.sfn);
+    c.chkLowLatency->setChecked(v.lowLatency);
+    return true;
+}
+
+void ElementView::showNameAndAddresses(const ConfigView& v) {
+    EditorControls& c = m_controls;
+    c.txtElementName->setText(fromEightBit(v.name));
+    c.txtElementIP->setText(fromEightBit(v.ip));
+    c.txtElementMask->setText(fromEightBit(v.mask));
+    c.txtElementGW->setText(fromEightBit(v.gw));
 }
 
 void ElementView::showRole(Role role) {

@@ -2,6 +2,7 @@
 
 #include "element/core/element_role.h"
 #include "platform/platform.h"
+#include "session/core/element_store.h"
 
 #include <QObject>
 #include <QString>
@@ -11,6 +12,7 @@
 namespace kestrova {
 
 class AddressFields;
+struct ConfigView;
 class AudioControls;
 class NmsEndpoint;
 class Notices;
@@ -33,6 +35,10 @@ public:
     // The layout switch by the selected role; node selection runs it directly.
     void applyLayout();
     void Clear_Element_View();
+    // A kept version's values put into the form as the operator's typing would, each control's
+    // reaction running; only for the element the form shows (`mac`), else nothing changes and
+    // false comes back. The operator saves them as any edit.
+    bool loadVersion(const QString& mac, const RecordEntries& entries);
 
     // Reactions that other parts run directly.
     void bufferDisplay();
@@ -57,6 +63,7 @@ Q_SIGNALS:
 
 private:
     void showRole(Role role);
+    void showNameAndAddresses(const ConfigView& v);
     void applyEncoderLayout();
     void applyDecoderLayout();
 

@@ -4,6 +4,7 @@
 #include "editor/element_view.h"
 #include "editor/field_text.h"
 #include "editor/interface_selection.h"
+#include "editor/stored_at.h"
 #include "editor/unsaved_edits.h"
 #include "platform/eight_bit_text.h"
 #include "protocol/core/feedback_record.h"
@@ -246,6 +247,9 @@ PropertiesPanel::PropertiesPanel(const Platform& platform, Session& session, con
     m_interfaces =
         std::make_unique<InterfaceSelection>(c.cmbNMSIPAddr, platform, session, notices, endpoint);
     m_unsavedEdits = new UnsavedEdits(c, *m_view, this);
+    m_storedAt = new StoredAt(c, session, this);
+    m_storedAt->keepClearOf(m_unsavedEdits->marker());
+    connect(m_view.get(), &ElementView::panelLoaded, m_storedAt, &StoredAt::refresh);
     connect(c.cmdAdjust, &QPushButton::clicked, this, &PropertiesPanel::adjustRequested);
 }
 

@@ -11,6 +11,7 @@
 namespace kestrova {
 
 class ElementView;
+class StoredAt;
 class InterfaceSelection;
 class NmsEndpoint;
 class Notices;
@@ -31,6 +32,7 @@ public:
     ElementView& elementView() { return *m_view; }
     InterfaceSelection& interfaceSelection() { return *m_interfaces; }
     UnsavedEdits& unsavedEdits() { return *m_unsavedEdits; }
+    StoredAt& storedAt() { return *m_storedAt; }
 
     // The address the ping button tries: txtElementIP as typed.
     QString typedAddress() const;
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<ElementView> m_view;
     std::unique_ptr<InterfaceSelection> m_interfaces;
     UnsavedEdits* m_unsavedEdits = nullptr;
+    StoredAt* m_storedAt = nullptr;
 };
 
 } // namespace kestrova

@@ -1,5 +1,6 @@
 #include "editor/unsaved_edits.h"
 
+#include "editor/caption_line.h"
 #include "editor/editor_controls.h"
 #include "editor/element_view.h"
 
@@ -10,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 
 namespace kestrova {
 
@@ -95,8 +94,7 @@ void UnsavedEdits::compare() {
 }
 
 bool UnsavedEdits::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
-        event->type() == QEvent::StyleChange) {
+    if (movesCaption(event)) {
         placeMarker();
     }
     return QObject::eventFilter(watched, event);
@@ -105,13 +103,7 @@ bool UnsavedEdits::eventFilter(QObject* watched, QEvent* event) {
 // At the right end of the frame's caption line, level with the caption.
 void UnsavedEdits::placeMarker() {
     QGroupBox* frame = m_controls.frmProperties;
-    QStyleOptionGroupBox option;
-    option.initFrom(frame);
-    option.text = frame->title();
-    option.lineWidth = 1;
-    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-    const QRect caption = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                         QStyle::SC_GroupBoxLabel, frame);
+    const QRect caption = captionRect(frame);
     const QSize size = m_marker->sizeHint();
     const int right = frame->width() - 2 * caption.left();
     m_marker->setGeometry(right - size.width(), caption.top(), size.width(),

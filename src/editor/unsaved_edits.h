@@ -20,6 +20,8 @@ public:
     // The form as it is now is the element as stored (loaded, or confirmed by its reply).
     void takeBaseline();
     bool isShown() const { return m_shown; }
+    // The sign itself, on the frame's caption line.
+    QLabel* marker() const { return m_marker; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

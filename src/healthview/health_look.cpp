@@ -1,5 +1,7 @@
 #include "healthview/health_look.h"
 
+#include "platform/drawn_icon.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPen>
@@ -72,13 +74,7 @@ QIcon withStatusMark(const QIcon& picture, HealthStatus status) {
 }
 
 QIcon healthButtonIcon() {
-    QIcon icon;
-    for (const int size : {24, 36, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 24.0, size / 24.0);
+    return drawnIcon([](QPainter& painter) {
         painter.setPen(QPen(QColor(0x1D, 0x3D, 0x63), 2));
         painter.setBrush(QColor(0xE8, 0xEE, 0xF5));
         painter.drawRoundedRect(QRectF(2, 4, 20, 16), 2, 2);
@@ -86,10 +82,7 @@ QIcon healthButtonIcon() {
             QPen(QColor(0xC0, 0x39, 0x2B), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF beat[] = {{4, 13}, {8, 13}, {10, 8}, {13, 17}, {15, 11}, {20, 11}};
         painter.drawPolyline(beat, 6);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 } // namespace kestrova

@@ -7,6 +7,8 @@
 #include "session/event_element.h"
 #include "session/platform_store.h"
 
+#include <cstdio>
+
 namespace kestrova {
 
 void logEvent(const Platform& platform, const std::string& section, const QString& what) {
@@ -26,6 +28,22 @@ void logEvent(const Platform& platform, const QString& what) {
     if (platform.eventLog) {
         platform.eventLog->record({}, what);
     }
+}
+
+void logVersionOutcome(const Platform& platform, const EventElement& element,
+                       const VersionOutcome& outcome) {
+    if (!outcome.outside.empty()) {
+        logEvent(platform, element, eventText(outsideChangeText(outcome.outside)));
+    }
+    if (outcome.fault) {
+        logHistoryFault(platform, *outcome.fault);
+    }
+}
+
+void logHistoryFault(const Platform& platform, const std::string& fault) {
+    const std::string text = historyFaultText(fault);
+    logEvent(platform, eventText(text));
+    std::fprintf(stderr, "kestrova-nms: %s\n", text.c_str());
 }
 
 QString configSentText(const Platform& platform, const std::string& section, const ConfigView& sent,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/core/config_command.h"
+#include "session/core/record_history.h"
 
 #include <QString>
 
@@ -24,6 +25,13 @@ void logEvent(const Platform& platform, const QString& what);
 inline QString eventText(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+// What the history made of a stored record: "Changed outside the program: …" about the element,
+// and a history that could not be written as one line here and one on stderr.
+void logVersionOutcome(const Platform& platform, const EventElement& element,
+                       const VersionOutcome& outcome);
+// A history fault alone (the database could not be kept before a discovery).
+void logHistoryFault(const Platform& platform, const std::string& fault);
 
 // "Configuration sent: " and the settings of `sent` that differ from what section `section`
 // stores.

@@ -18,6 +18,7 @@
 #include "protocol/nms_endpoint.h"
 #include "protocol/remote_mac.h"
 #include "protocol/waiting_window.h"
+#include "session/event_element.h"
 #include "session/session.h"
 
 #include <QtEndian>
@@ -171,7 +172,8 @@ void FeedbackProcessor::discoveryPart() {
     }
     // One rewrite for the whole record: a crash never leaves half of it, and a discovery of 57
     // elements rewrites the file 57 times rather than once per key.
-    if (storeDiscoveredRecord(m_session.store(), m_section, m_feedback)) {
+    const StoredAnswer answer = storeDiscoveredRecord(m_session.store(), m_section, m_feedback);
+    if (answer.stored) {
         Q_EMIT discoveredRecordStored(QString::fromStdString(m_section));
     } else {
         Q_EMIT discoveredRecordNotStored(QString::fromStdString(m_section));
@@ -185,6 +187,7 @@ void FeedbackProcessor::discoveryPart() {
                  .arg(QLatin1StringView(roleCaption(roleFromNumber(m_feedback.UDP_Response_Role))))
                  .arg(m_feedback.UDP_Response_Serial)
                  .arg(fromEightBit(versionText(m_feedback))));
+    logVersionOutcome(m_platform, found, answer.version);
 }
 
 void FeedbackProcessor::replyPart() {
@@ -202,8 +205,8 @@ void FeedbackProcessor::replyPart() {
     // Each setting confirmed or taken as reported, and what the confirmation stores on the disk
     // before any box reports it (a failed write is ignored like any failing step); a section
     // already at the key limit is not written to.
-    const StoredReply stored =
-        confirmAndStoreReply(m_session.store(), m_section, r, m_form.readView(), m_form.ranges());
+    const StoredReply stored = confirmAndStoreReply(
+        m_session.store(), m_section, r, m_form.readView(), m_form.ranges(), VersionSource::Save);
     if (stored.refused) {
         m_notices.showMessage(
             BoxIcon::Critical,
@@ -225,6 +228,7 @@ void FeedbackProcessor::replyPart() {
     m_form.showReported(r);
 
     logEvent(m_platform, m_section, eventText(configOutcomeText(outcome)));
+    logVersionOutcome(m_platform, storedEventElement(m_session.store(), m_section), stored.version);
     if (!m_mismatch) {
         Q_EMIT configurationConfirmed();
         m_notices.showMessage(

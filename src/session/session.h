@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 #include <string>
 
 namespace kestrova {
@@ -59,6 +61,10 @@ public:
 
     // nms.ini: every read and write of the database goes through it.
     const ElementStore& store() const { return m_store; }
+    // The history the store keeps of every record (none until given: tests keep none).
+    void setHistory(std::shared_ptr<RecordHistory> history) {
+        m_store.setHistory(std::move(history));
+    }
     // One key of the selected element's record (its default when missing), as stored and as
     // a text of the window.
     std::string selectedValue(const char* key) const;

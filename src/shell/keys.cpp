@@ -14,6 +14,8 @@ QList<KeyEntry> keyTable() {
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), QStringLiteral("Stop audio monitoring"),
          7},
         {QKeySequence(Qt::CTRL | Qt::Key_H), QStringLiteral("Show element health"), 0, "actHealth"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
+         QStringLiteral("Show configuration history"), 0, "actHistory"},
         {QKeySequence(Qt::Key_F10), QStringLiteral("Go to the toolbar"), 0, "actToolbarFocus"},
         {QKeySequence(Qt::Key_F1), QStringLiteral("This help"), 0, "actHelp"},
         {QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("Quit"), 0, "actQuit"},

@@ -11,6 +11,8 @@
 #include "health/health_collector.h"
 #include "healthview/health_look.h"
 #include "healthview/health_window.h"
+#include "historyview/history_icon.h"
+#include "historyview/history_window.h"
 #include "platform/instance_lock.h"
 #include "platform/user_settings.h"
 #include "protocol/config_sender.h"
@@ -66,6 +68,7 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
 
     connectPanels();
     buildHealth();
+    buildHistory();
     buildKeys();
     restorePlacement();
 }
@@ -74,6 +77,7 @@ MainWindow::~MainWindow() {
     // What the window built refers to the session and the notices: it goes before them. The
     // health window reads the collector: it goes before that.
     delete m_healthWindow;
+    delete m_historyWindow;
     delete m_feedback;
     delete m_configSender;
     delete m_diagnostics;
@@ -160,6 +164,12 @@ void MainWindow::buildToolbar() {
     health->setObjectName(QStringLiteral("Toolbar1_10"));
     health->setToolTip(QStringLiteral("Show element health"));
     connect(health, &QAction::triggered, this, &MainWindow::openHealth);
+    // The configuration history, after element health.
+    QAction* history =
+        m_toolbar->addAction(historyButtonIcon(), QStringLiteral("Configuration history"));
+    history->setObjectName(QStringLiteral("Toolbar1_11"));
+    history->setToolTip(QStringLiteral("Show configuration history"));
+    connect(history, &QAction::triggered, this, &MainWindow::openHistory);
 }
 
 bool MainWindow::startUp(const QString& commandLine) {
@@ -247,6 +257,7 @@ void MainWindow::Load_Config() {
     if (!m_treeView->isRebuilding()) {
         m_health->reread();
     }
+    historyChanged();
 }
 
 void MainWindow::Clear_Element_View() {

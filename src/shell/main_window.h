@@ -24,6 +24,8 @@ class FeedbackProcessor;
 class FocusRing;
 class HealthCollector;
 class HealthWindow;
+class HistoryWindow;
+class RecordHistory;
 class HelpWindow;
 struct HealthChange;
 class NmsEndpoint;
@@ -94,6 +96,15 @@ private:
     void findNewElements();
     void showElementHealth(const QString& mac);
     void forgetElement(const QString& mac);
+    // The configuration history (main_window_history.cpp): its window, the form's stored-at
+    // sign, loading a version into the form.
+    const RecordHistory* recordHistory() const;
+    void buildHistory();
+    void openHistory();
+    // What the history shows changed: a store confirmed, the list rebuilt.
+    void historyChanged();
+    // cmdBringBack: the kept database's elements the last discovery did not store.
+    void bringBack();
 
     Platform m_platform;
     Notices m_notices;
@@ -112,6 +123,7 @@ private:
     QPointer<EventLogWindow> m_eventLog;
     HealthCollector* m_health = nullptr;
     QPointer<HealthWindow> m_healthWindow;
+    QPointer<HistoryWindow> m_historyWindow;
     // The list's node pictures with a status mark, by picture (cache key) and status.
     std::map<std::pair<qint64, int>, QIcon> m_statusMarks;
 };

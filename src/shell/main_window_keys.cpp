@@ -37,6 +37,8 @@ void MainWindow::buildKeys() {
                 connect(action, &QAction::triggered, this, &MainWindow::focusToolbar);
             } else if (name == QLatin1String("actHealth")) {
                 connect(action, &QAction::triggered, this, &MainWindow::openHealth);
+            } else if (name == QLatin1String("actHistory")) {
+                connect(action, &QAction::triggered, this, &MainWindow::openHistory);
             } else if (name == QLatin1String("actHelp")) {
                 connect(action, &QAction::triggered, this, &MainWindow::showHelp);
             } else {
@@ -56,8 +58,8 @@ void MainWindow::buildKeys() {
         button->setFocusPolicy(Qt::TabFocus);
         chain << button;
     }
-    // The event log's button and the health button after it.
-    for (const int index : {9, 10}) {
+    // The event log's button, then the health and history buttons.
+    for (const int index : {9, 10, 11}) {
         QWidget* button = m_toolbar->widgetForAction(
             findChild<QAction*>(QStringLiteral("Toolbar1_%1").arg(index)));
         button->setObjectName(QStringLiteral("Toolbar1_button%1").arg(index));

@@ -10,6 +10,7 @@
 #include "platform/core/event_line.h"
 #include "platform/file_event_log.h"
 #include "protocol/config_sender.h"
+#include "session/core/ini_store.h"
 #include "shell/main_window.h"
 #include "support/fake_platform.h"
 
@@ -713,6 +714,91 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(byCli, byWindow);
+    }
+
+    // The versions kept by discover --write-db and set, compared by diff and brought back by
+    // restore: the element confirms the restored settings, which are stored and kept as a
+    // "restore" version; a name changed on the element itself is told as changed outside.
+    void restoreBringsBackAKeptVersion() {
+        const QString ip = m_bed->decoderIp();
+        const QString mac = decoderMac();
+        const QString original = control(ip, QStringLiteral("GET state"));
+        const auto putBack = qScopeGuard([&] { restore(ip, original); });
+        QTemporaryDir folder;
+        const QString db = folder.filePath(QStringLiteral("nms.ini"));
+        const QStringList onDb{QStringLiteral("--db"), db};
+        const auto versions = [&] {
+            const Run run = cli(QStringList{QStringLiteral("history"), mac,
+                                            QStringLiteral("--format"), QStringLiteral("json")} +
+                                onDb);
+            return QJsonDocument::fromJson(run.out.toUtf8()).array();
+        };
+
+        QCOMPARE(cli(QStringList{QStringLiteral("discover"), QStringLiteral("--write-db")} + onDb)
+                     .status,
+                 0);
+        const QJsonObject found = versions().at(0).toObject();
+        QCOMPARE(found.value(QStringLiteral("source")).toString(), QStringLiteral("discovery"));
+        const QString kept = found.value(QStringLiteral("id")).toString();
+        const auto stored = [&](const char* key) {
+            return QString::fromLatin1(
+                ReadFromINI(sectionOf(mac).toStdString(), key, db.toStdString(), {}));
+        };
+        const QString keptName = stored("name").trimmed();
+        const QString keptBuffer = stored("buf");
+
+        Run run = cli(QStringList{QStringLiteral("set"), mac, QStringLiteral("name=AFTER HOURS"),
+                                  QStringLiteral("buf=12"), QStringLiteral("--yes")} +
+                      onDb);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(versions().at(0).toObject().value(QStringLiteral("source")).toString(),
+                 QStringLiteral("command line"));
+
+        run = cli(QStringList{QStringLiteral("diff"), mac, kept, QStringLiteral("--format"),
+                              QStringLiteral("csv")} +
+                  onDb);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("key,old,new\nname,%1,AFTER HOURS\nbuf,%2,12\n")
+                              .arg(keptName, keptBuffer));
+
+        // Without --yes and without a terminal nothing is sent; --dry-run prints what would be.
+        run = cli(QStringList{QStringLiteral("restore"), mac, kept} + onDb);
+        QCOMPARE(run.status, 2);
+        run = cli(QStringList{QStringLiteral("restore"), mac, kept, QStringLiteral("--dry-run")} +
+                  onDb);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.startsWith(QStringLiteral("name=%1\n").arg(keptName)),
+                 qPrintable(run.out));
+        QVERIFY(
+            control(ip, QStringLiteral("GET state")).contains(QLatin1String("name=AFTER HOURS")));
+
+        run =
+            cli(QStringList{QStringLiteral("restore"), mac, kept, QStringLiteral("--yes")} + onDb);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY(run.out.contains(kSuccess));
+        QCOMPARE(stored("name").trimmed(), keptName);
+        QVERIFY(
+            control(ip, QStringLiteral("GET state")).contains(QStringLiteral("name=") + keptName));
+        QCOMPARE(versions().at(0).toObject().value(QStringLiteral("source")).toString(),
+                 QStringLiteral("restore"));
+        QCOMPARE(
+            cli(QStringList{QStringLiteral("diff"), mac, kept} + onDb).out.count(QLatin1Char('\n')),
+            1); // the table's header: nothing differs that a configuration carries
+
+        // Renamed on the element itself: the next discovery says so, once.
+        const qsizetype logged = loggedEvents().size();
+        control(ip, QStringLiteral("SET name=NIGHT SHIFT"));
+        QCOMPARE(cli(QStringList{QStringLiteral("discover"), QStringLiteral("--write-db")} + onDb)
+                     .status,
+                 0);
+        const QStringList events = cliEvents(logged);
+        QCOMPARE(events.size(), 1);
+        QVERIFY2(
+            events.front().endsWith(
+                QStringLiteral("Changed outside the program: name \"%1\" \u2192 \"NIGHT SHIFT\"")
+                    .arg(keptName)),
+            qPrintable(events.front()));
+        QVERIFY(versions().at(0).toObject().value(QStringLiteral("outside")).toBool());
     }
 
     void pingCountsTheEchoes() {

@@ -53,15 +53,7 @@ private:
     }
     // Discovers the bed and selects the decoder as the operator's click does.
     bool selectDecoder() {
-        m_window->Auto_Discover();
-        QTreeWidget* tree = c().TreeView1;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == decoderMac()) {
-                m_window->treeView().selectNode(tree->topLevelItem(i));
-                return c().lblElementType->text() == QLatin1String("DECODER");
-            }
-        }
-        return false;
+        return discoverAndSelect(*m_window, decoderMac()) == QLatin1String("DECODER");
     }
     void save() {
         m_test->boxes().expect(BoxAnswer::Yes);

@@ -2,6 +2,7 @@
 
 #include "database/tree_view_panel.h"
 #include "protocol/nms_endpoint.h"
+#include "session/core/record_history.h"
 #include "session/session.h"
 
 #include <QApplication>
@@ -51,6 +52,10 @@ MainWindowFixture::~MainWindowFixture() {
     if (!problems.isEmpty()) {
         QTest::qFail(qPrintable(problems.join(QStringLiteral("; "))), __FILE__, __LINE__);
     }
+}
+
+void MainWindowFixture::keepHistory(std::shared_ptr<RecordHistory> history) {
+    window->session().setHistory(std::move(history));
 }
 
 MainWindow& MainWindowFixture::open() {

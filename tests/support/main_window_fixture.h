@@ -24,6 +24,10 @@
 
 #include <memory>
 
+namespace kestrova {
+class RecordHistory;
+}
+
 namespace kestrova::testing {
 
 // An encoder, an SFN decoder and an element of unknown role, by their MAC texts.
@@ -73,6 +77,8 @@ public:
     // nms.ini: the keys of a section in file order (upper case), and one key's value.
     QStringList keys(const QString& section) const { return tp.storedKeys(section); }
     QString value(const QString& section, const char* key) const { return tp.stored(section, key); }
+    // The window's element store keeps `history` (nullptr: none), in place of the user's.
+    void keepHistory(std::shared_ptr<RecordHistory> history);
 
     TestPlatform tp;
     FakeIcmp icmp;

@@ -1,5 +1,7 @@
 #include "support/netbed_environment.h"
+#include "database/tree_view_panel.h"
 #include "session/session.h"
+#include "support/window_controls.h"
 
 #include "network/test_bed.h"
 #include "protocol/nms_endpoint.h"
@@ -7,7 +9,9 @@
 #include "support/fake_platform.h"
 
 #include <QHostAddress>
+#include <QLabel>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace kestrova::testing {
 
@@ -25,6 +29,18 @@ std::optional<TestBed> testBed() {
     bed.controlPort =
         static_cast<quint16>(qEnvironmentVariableIntValue("KESTROVA_ELEMENT_CONTROL_PORT"));
     return bed;
+}
+
+QString discoverAndSelect(MainWindow& window, const QString& mac) {
+    window.Auto_Discover();
+    const WindowControls c = controlsOf(window);
+    for (int i = 0; i < c.TreeView1->topLevelItemCount(); ++i) {
+        if (c.TreeView1->topLevelItem(i)->data(0, Qt::UserRole).toString() == mac) {
+            window.treeView().selectNode(c.TreeView1->topLevelItem(i));
+            return c.lblElementType->text();
+        }
+    }
+    return {};
 }
 
 QMap<QString, QString> NetbedTest::receivedBy(const QString& elementIp) const {

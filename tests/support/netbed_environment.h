@@ -36,6 +36,11 @@ struct TestBed {
 // The bed from netbed's variables, or nullopt when the test runs outside it.
 std::optional<TestBed> testBed();
 
+// Auto discover in the window, then the node of `mac` selected as the operator's click does;
+// the caption the view then shows for the element's role ("DECODER"), empty when no node is
+// the element's.
+QString discoverAndSelect(MainWindow& window, const QString& mac);
+
 // A network test program: initTestCase finds the bed (m_bed) or, outside it, skips every case;
 // given a port, it also binds m_nms to that port of the NMS address, alone. Test classes derive
 // from it and add their cases.

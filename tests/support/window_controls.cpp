@@ -64,6 +64,7 @@ WindowControls controlsOf(QWidget& window) {
     c.Label26 = window.findChild<QLabel*>(QStringLiteral("Label26"));
     c.scrlSilDetTime = window.findChild<QScrollBar*>(QStringLiteral("scrlSilDetTime"));
     c.lblSilDetTime = window.findChild<QLabel*>(QStringLiteral("lblSilDetTime"));
+    c.lblStoredAt = window.findChild<QLabel*>(QStringLiteral("lblStoredAt"));
     c.frmDiagnostics = window.findChild<QGroupBox*>(QStringLiteral("frmDiagnostics"));
     c.cmdPing = window.findChild<QPushButton*>(QStringLiteral("cmdPing"));
     c.cmdGetStats = window.findChild<QPushButton*>(QStringLiteral("cmdGetStats"));

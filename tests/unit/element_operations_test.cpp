@@ -2,7 +2,10 @@
 // the element store they go through: each record in one rewrite, the same bytes the key-by-key
 // writes of before left, one flush where the operator relies on it.
 
+#include "history/core/git_history.h"
+#include "protocol/core/bring_back.h"
 #include "protocol/core/discovery_entries.h"
+#include "protocol/core/event_texts.h"
 #include "protocol/core/reply_confirmation.h"
 #include "protocol/core/stored_config.h"
 #include "session/core/element_store.h"
@@ -109,7 +112,7 @@ TEST_F(ElementOperationsTest, DiscoveredRecordLeavesTheKeyByKeyBytes) {
     for (const auto& [key, value] : discoveryEntries(record)) {
         ASSERT_TRUE(WriteToINI("001A2B3C4D02", key, value, byKey));
     }
-    ASSERT_TRUE(storeDiscoveredRecord(store(), "001A2B3C4D02", record));
+    ASSERT_TRUE(storeDiscoveredRecord(store(), "001A2B3C4D02", record).stored);
     EXPECT_EQ(fileText(m_path), fileText(byKey));
     EXPECT_EQ(m_files->flushes, 0);
 }
@@ -133,8 +136,8 @@ TEST_F(ElementOperationsTest, ConfirmedReplyIsStoredOnceAndFlushed) {
         }
     }
 
-    const StoredReply stored =
-        confirmAndStoreReply(store(), "001A2B3C4D02", reply, sent, ControlRanges{});
+    const StoredReply stored = confirmAndStoreReply(store(), "001A2B3C4D02", reply, sent,
+                                                    ControlRanges{}, VersionSource::Save);
     EXPECT_FALSE(stored.refused);
     EXPECT_TRUE(stored.written);
     EXPECT_TRUE(stored.confirmation.mismatch);
@@ -152,8 +155,8 @@ TEST_F(ElementOperationsTest, ReplyToAFullRecordIsRefused) {
     }
     putFile(full, m_path);
     FeedbackRecord reply = decoderReply();
-    const StoredReply stored =
-        confirmAndStoreReply(store(), "001A2B3C4D02", reply, sentAs(reply), ControlRanges{});
+    const StoredReply stored = confirmAndStoreReply(store(), "001A2B3C4D02", reply, sentAs(reply),
+                                                    ControlRanges{}, VersionSource::Save);
     EXPECT_TRUE(stored.refused);
     EXPECT_EQ(fileText(m_path), full);
     EXPECT_EQ(m_files->flushes, 0);
@@ -172,6 +175,101 @@ TEST_F(ElementOperationsTest, StoredConfigTakesEachKeysDefault) {
     const StoredConfig encoder = readStoredConfig(store().record("0B"), 22);
     EXPECT_EQ(encoder.elementType, "ENCODER");
     EXPECT_EQ(encoder.view.remote, "239.255.255.239");
+}
+
+// "Bring back elements": the records of the database kept before a discovery emptied it,
+// re-added where the discovery stored none, never over a stored record, within 57 elements.
+RecordEntries named(const std::string& name) {
+    return {{"NAME", name}, {"IP", "10.0.0.1"}, {"ROLE", "1"}};
+}
+
+// Four elements were stored; the discovery heard two of them, one under a new name. The two it
+// missed come back as they were; the two it stored keep what it stored.
+TEST_F(ElementOperationsTest, MissedElementsComeBackAndHeardOnesKeepTheirAnswer) {
+    const KeptDatabase kept = {{"00000000000A", named("A")},
+                               {"00000000000B", named("B")},
+                               {"00000000000C", named("C")},
+                               {"00000000000D", named("D")}};
+    ASSERT_TRUE(store().writeRecord("00000000000B", named("B NEW")));
+    ASSERT_TRUE(store().writeRecord("00000000000d", named("D NEW"))); // section names ignore case
+
+    const BroughtBack result = bringBackElements(store(), kept);
+
+    EXPECT_EQ(result.brought, 2);
+    EXPECT_EQ(result.leftOut, 0);
+    EXPECT_TRUE(result.flushed);
+    EXPECT_EQ(m_files->flushes, 1);
+    EXPECT_EQ(store().value("00000000000A", "name"), "A");
+    EXPECT_EQ(store().value("00000000000B", "name"), "B NEW");
+    EXPECT_EQ(store().value("00000000000C", "name"), "C");
+    EXPECT_EQ(store().value("00000000000D", "name"), "D NEW");
+    EXPECT_EQ(store().records().sections().size(), 4U);
+
+    // Twice is once: nothing more to bring back, nothing flushed.
+    const BroughtBack again = bringBackElements(store(), kept);
+    EXPECT_EQ(again.brought, 0);
+    EXPECT_EQ(m_files->flushes, 1);
+}
+
+// 56 elements are stored: one of the three missing ones fits, the others are left out.
+TEST_F(ElementOperationsTest, NoMoreThanTheListingHolds) {
+    for (int i = 0; i < 56; ++i) {
+        char section[13];
+        std::snprintf(section, sizeof section, "0000000001%02X", i);
+        ASSERT_TRUE(store().writeRecord(section, named("S")));
+    }
+    const KeptDatabase kept = {
+        {"00000000000A", named("A")}, {"00000000000B", named("B")}, {"00000000000C", named("C")}};
+
+    const BroughtBack result = bringBackElements(store(), kept);
+
+    EXPECT_EQ(result.brought, 1);
+    EXPECT_EQ(result.leftOut, 2);
+    EXPECT_EQ(store().value("00000000000A", "name"), "A");
+    EXPECT_EQ(store().records().sections().size(), 57U);
+}
+
+// The shared operations record what they store: a discovery answer as "discovery", a confirmed
+// reply with the caller's source, a live setting as the program's own; only an answer that none
+// of them explains reads as changed outside the program, in the event log's words.
+TEST_F(ElementOperationsTest, OperationsRecordTheirVersions) {
+    ElementStore recording = store();
+    auto history = std::make_shared<GitHistory>((m_dir / "history").string(), "alice");
+    recording.setHistory(history);
+    FeedbackRecord answer = decoderReply();
+
+    const StoredAnswer first = storeDiscoveredRecord(recording, "001A2B3C4D02", answer);
+    EXPECT_TRUE(first.stored);
+    EXPECT_TRUE(first.version.written);
+    EXPECT_TRUE(first.version.outside.empty());
+
+    FeedbackRecord reply = decoderReply();
+    reply.UDP_Response_Name = "STUDIO          ";
+    ConfigView sent = sentAs(reply);
+    sent.name = "STUDIO";
+    const StoredReply saved = confirmAndStoreReply(recording, "001A2B3C4D02", reply, sent,
+                                                   ControlRanges{}, VersionSource::CommandLine);
+    EXPECT_TRUE(saved.version.written);
+    ASSERT_TRUE(recording.write("001A2B3C4D02", "att", "30")); // the live attenuation
+
+    answer.UDP_Response_Name = "STUDIO          ";
+    answer.UDP_Response_Atten = 30;
+    EXPECT_FALSE(storeDiscoveredRecord(recording, "001A2B3C4D02", answer).version.written);
+
+    answer.UDP_Response_Name = "ELSEWHERE       ";
+    answer.UDP_Response_Buffer = 12;
+    const StoredAnswer changed = storeDiscoveredRecord(recording, "001A2B3C4D02", answer);
+    EXPECT_TRUE(changed.version.written);
+    EXPECT_EQ(
+        outsideChangeText(changed.version.outside),
+        "Changed outside the program: name \"STUDIO\" \u2192 \"ELSEWHERE\", buf 10 \u2192 12");
+
+    const std::vector<RecordVersion> versions = history->versions("001A2B3C4D02");
+    ASSERT_EQ(versions.size(), 4U);
+    EXPECT_TRUE(versions[0].changedOutside);
+    EXPECT_EQ(versions[1].source, VersionSource::Save); // the live setting
+    EXPECT_EQ(versions[2].source, VersionSource::CommandLine);
+    EXPECT_EQ(versions[3].source, VersionSource::Discovery);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "session/core/element_store.h"
 #include "session/core/ini_store.h"
 
+#include "private_mount.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -39,52 +41,6 @@ public:
     bool exists() const override { return true; }
     bool flush() override { return true; }
 };
-
-std::string errorText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(out << text);
-}
-
-// Without root, a user namespace of our own gives the right to mount a tmpfs. The ids are mapped
-// to themselves so files keep their owner.
-std::string enterUserAndMountNamespace() {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-        return errorText("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
-    }
-    const std::string self = "/proc/self/";
-    if (!writeText(self + "setgroups", "deny") ||
-        !writeText(self + "uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") ||
-        !writeText(self + "gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n")) {
-        return "cannot map the user and group ids of the new user namespace";
-    }
-    return {};
-}
-
-// Done once per test program, which then keeps its own copy of the mount table: nothing it mounts
-// is seen outside, and everything goes away with it. Empty on success, else why not.
-const std::string& privateMountNamespace() {
-    static const std::string failure = []() -> std::string {
-        if (::unshare(CLONE_NEWNS) != 0) {
-            const std::string asIs = errorText("unshare(CLONE_NEWNS)");
-            const std::string viaUser = enterUserAndMountNamespace();
-            if (!viaUser.empty()) {
-                return asIs + "; " + viaUser;
-            }
-        }
-        // Mounts under a shared mount would otherwise propagate back to the machine's namespace.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            return errorText("making the mount table private");
-        }
-        return {};
-    }();
-    return failure;
-}
 
 class IniFullDiskTest : public ::testing::Test {
 protected:
@@ -318,7 +274,8 @@ TEST_F(IniFullDiskTest, DiscoveryStoresWhatFitsAndTellsOnce) {
         FeedbackRecord answer;
         answer.UDP_Response_IP = "10.77.0." + std::to_string(10 + i);
         answer.UDP_Response_Name = "ELEMENT " + std::to_string(i);
-        stored.push_back(storeDiscoveredRecord(store, "001A2B3C4D0" + std::to_string(i), answer));
+        stored.push_back(
+            storeDiscoveredRecord(store, "001A2B3C4D0" + std::to_string(i), answer).stored);
         tally.count(stored.back());
     }
     EXPECT_EQ(stored, (std::vector<bool>{true, false, false, false}));

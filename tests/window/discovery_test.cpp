@@ -4,6 +4,7 @@
 #include "support/main_window_fixture.h"
 
 #include "database/element_list.h"
+#include "history/core/git_history.h"
 #include "platform/udp_endpoint.h"
 #include "protocol/nms_endpoint.h"
 #include "shell/main_window.h"
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void answersQueuedBehindABoxOpenPastTheWaitAreListed();
     void progressShowsTheWaitAndTheElementsStored();
     void answersAreCountedWheneverTheyArriveInTheWait();
+    void historyKeepsTheDatabaseAndTellsOutsideChanges();
 };
 
 void DiscoveryTest::encoderAndDecoderAreListed() {
@@ -483,4 +486,43 @@ void DiscoveryTest::answersAreCountedWheneverTheyArriveInTheWait() {
 }
 
 QTEST_MAIN(DiscoveryTest)
+// With a history: the database as it was is kept before each Auto discover empties it, and an
+// answer that differs from the element's last version with no Save of this program between is
+// told once in the event log and marked in the history.
+void DiscoveryTest::historyKeepsTheDatabaseAndTellsOutsideChanges() {
+    MainWindowFixture nms(kLoopbackEndpoint);
+    QVERIFY(nms.bound());
+    QTemporaryDir state;
+    const auto history = std::make_shared<GitHistory>(
+        state.filePath(QStringLiteral("history")).toStdString(), "tester");
+    nms.w().session().setHistory(history);
+    nms.tp.writeDatabase(QStringLiteral("[AABBCCDDEEFF]\nNAME=OLD\nROLE=1\n"));
+    TwoElements elements(nms);
+    QVERIFY(elements.bound());
+
+    nms.w().Auto_Discover();
+    QCOMPARE(history->keptDatabase(),
+             (KeptDatabase{{"AABBCCDDEEFF", {{"NAME", "OLD"}, {"ROLE", "1"}}}}));
+    QCOMPARE(history->versions("001A2B3C4D02").size(), std::size_t{1});
+
+    elements.dec.state.name = QStringLiteral("NIGHT");
+    const qsizetype logged = nms.tp.eventLog().entries().size();
+    nms.tp.boxes().expect(BoxAnswer::Yes); // the database is not empty now
+    nms.w().Auto_Discover();
+    QCOMPARE(history->keptDatabase().size(), std::size_t{2});
+    QStringList outside;
+    for (const RecordingEventLog::Entry& entry : nms.tp.eventLog().entries().mid(logged)) {
+        if (entry.what.startsWith(QLatin1String("Changed outside"))) {
+            outside << entry.element.mac + QStringLiteral(" | ") + entry.what;
+        }
+    }
+    QCOMPARE(outside,
+             QStringList{kDecoderMac + QStringLiteral(" | Changed outside the program: "
+                                                      "name \"TX SITE\" \u2192 \"NIGHT\"")});
+    const std::vector<RecordVersion> versions = history->versions("001A2B3C4D02");
+    QCOMPARE(versions.size(), std::size_t{2});
+    QVERIFY(versions[0].changedOutside);
+    QCOMPARE(history->versions("001A2B3C4D01").size(), std::size_t{1}); // the encoder: unchanged
+}
+
 #include "discovery_test.moc"

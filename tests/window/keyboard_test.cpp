@@ -52,14 +52,16 @@ void KeyboardTest::tabChainInReadingOrder_data() {
                               "txtElementGW", "txtElementMask", "chkSFNEnabled"};
     // Disabled and hidden controls are passed over: the VLAN boxes always, the rest by role.
     QTest::newRow("decoder") << kSampleDecoder
-                             << left +
-                                    QStringList{
-                                        "cmdAdjust",        "cmbSilDetMode",     "chkLowLatency",
-                                        "cmbAudioType",     "scrlAtten",         "txtRemoteIP",
-                                        "cmbNMSIPAddr",     "scrlBuffer",        "scrlSilDetLevel",
-                                        "scrlSilDetTime",   "cmdPing",           "cmdGetStats",
-                                        "Toolbar1_button1", "Toolbar1_button2",  "Toolbar1_button4",
-                                        "Toolbar1_button9", "Toolbar1_button10", "TreeView1"};
+                             << left + QStringList{"cmdAdjust",         "cmbSilDetMode",
+                                                   "chkLowLatency",     "cmbAudioType",
+                                                   "scrlAtten",         "txtRemoteIP",
+                                                   "cmbNMSIPAddr",      "scrlBuffer",
+                                                   "scrlSilDetLevel",   "scrlSilDetTime",
+                                                   "cmdPing",           "cmdGetStats",
+                                                   "Toolbar1_button1",  "Toolbar1_button2",
+                                                   "Toolbar1_button4",  "Toolbar1_button9",
+                                                   "Toolbar1_button10", "Toolbar1_button11",
+                                                   "TreeView1"};
     QTest::newRow("encoder") << kSampleEncoder
                              << left + QStringList{"chkLowLatency",     "cmbAudioType",
                                                    "cmbAudioInput",     "cmbAudioTX",
@@ -68,7 +70,8 @@ void KeyboardTest::tabChainInReadingOrder_data() {
                                                    "cmdLevelWindow",    "Toolbar1_button1",
                                                    "Toolbar1_button2",  "Toolbar1_button4",
                                                    "Toolbar1_button6",  "Toolbar1_button9",
-                                                   "Toolbar1_button10", "TreeView1"};
+                                                   "Toolbar1_button10", "Toolbar1_button11",
+                                                   "TreeView1"};
 }
 
 void KeyboardTest::tabChainInReadingOrder() {
@@ -202,8 +205,8 @@ void KeyboardTest::helpWindowNamesVersionKeysAndDatabase() {
     for (const QString& expected :
          {QStringLiteral("3.5.1"), QStringLiteral("Ctrl+Shift+D"), QStringLiteral("F5"),
           QStringLiteral("Ctrl+S"), QStringLiteral("Ctrl+M"), QStringLiteral("Ctrl+Shift+M"),
-          QStringLiteral("Ctrl+H"), QStringLiteral("F10"), QStringLiteral("Ctrl+Q"),
-          ew.tp.databasePath()}) {
+          QStringLiteral("Ctrl+H"), QStringLiteral("Ctrl+Shift+H"), QStringLiteral("F10"),
+          QStringLiteral("Ctrl+Q"), ew.tp.databasePath()}) {
         QVERIFY2(text.contains(expected), qPrintable(expected));
     }
     // For a person to look at.

@@ -35,9 +35,20 @@ RecordEntries discoveryEntries(const FeedbackRecord& r) {
     return entries;
 }
 
-bool storeDiscoveredRecord(const ElementStore& store, const std::string& section,
-                           const FeedbackRecord& record) {
-    return store.writeRecord(section, discoveryEntries(record));
+StoredAnswer storeDiscoveredRecord(const ElementStore& store, const std::string& section,
+                                   const FeedbackRecord& record) {
+    StoredAnswer out;
+    out.stored = store.writeRecord(section, discoveryEntries(record));
+    if (RecordHistory* history = store.history(); out.stored && history != nullptr) {
+        out.version = history->recordStored(section, store.record(section).entries(),
+                                            VersionSource::Discovery);
+    }
+    return out;
+}
+
+std::optional<std::string> keepDatabaseBeforeEmptying(const ElementStore& store) {
+    RecordHistory* history = store.history();
+    return history != nullptr ? history->keepDatabase(store.path()) : std::nullopt;
 }
 
 std::optional<std::string> DiscoveryStoreTally::failure() const {

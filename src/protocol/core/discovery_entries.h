@@ -2,6 +2,7 @@
 
 #include "protocol/core/feedback_record.h"
 #include "session/core/element_store.h"
+#include "session/core/record_history.h"
 
 #include <optional>
 #include <string>
@@ -14,9 +15,19 @@ RecordEntries discoveryEntries(const FeedbackRecord& record);
 
 // The operation the window's discovery and "kestrova-cli discover --write-db" share: an answer
 // to the paging request stored as its element's record (the section of its MAC address), in one
-// rewrite. Both empty the database before the request and flush it once after the last answer.
-bool storeDiscoveredRecord(const ElementStore& store, const std::string& section,
-                           const FeedbackRecord& record);
+// rewrite, then recorded as a "discovery" version in the store's history, when it keeps one.
+// Both empty the database before the request and flush it once after the last answer.
+struct StoredAnswer {
+    bool stored = false;    // the record was written
+    VersionOutcome version; // what the history made of it (changed outside, a fault)
+};
+StoredAnswer storeDiscoveredRecord(const ElementStore& store, const std::string& section,
+                                   const FeedbackRecord& record);
+
+// nms.ini kept whole in the store's history (when it keeps one) before a discovery empties it, so
+// that "Bring back elements" can re-add what the discovery does not hear; the history's fault
+// when it could not be kept (the discovery goes on all the same).
+std::optional<std::string> keepDatabaseBeforeEmptying(const ElementStore& store);
 
 // The records one discovery stored and could not store (a full disk), so that the operator is
 // told once, at its end, rather than once per answer.

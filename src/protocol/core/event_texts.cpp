@@ -1,5 +1,6 @@
 #include "protocol/core/event_texts.h"
 
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -84,6 +85,36 @@ std::string configOutcomeText(const ReplyConfirmation& outcome) {
         fields.emplace_back("role");
     }
     return "Configuration refused: " + joined(fields);
+}
+
+FieldChange shownChange(const FieldChange& change) {
+    FieldChange shown = change;
+    for (char& c : shown.key) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (shown.key == "name") { // stored padded to 16 characters
+        for (std::string* value : {&shown.before, &shown.after}) {
+            value->erase(value->find_last_not_of(' ') + 1);
+        }
+    }
+    return shown;
+}
+
+std::string storedChangesText(const std::vector<FieldChange>& changes) {
+    std::vector<FieldChange> shown;
+    shown.reserve(changes.size());
+    for (const FieldChange& change : changes) {
+        shown.push_back(shownChange(change));
+    }
+    return changesText(shown);
+}
+
+std::string outsideChangeText(const std::vector<FieldChange>& changes) {
+    return "Changed outside the program: " + storedChangesText(changes);
+}
+
+std::string historyFaultText(const std::string& fault) {
+    return "Configuration history not written: " + fault;
 }
 
 } // namespace kestrova

@@ -25,4 +25,15 @@ std::string configSentText(const ConfigView& stored, const ConfigView& sent, Con
 // confirm, as its messages name them ("Element IP, role").
 std::string configOutcomeText(const ReplyConfirmation& outcome);
 
+// A change of a stored record as the log and kestrova-cli show it: the key in lower case (nms.ini
+// holds it in upper case), the name without its padding.
+FieldChange shownChange(const FieldChange& change);
+// changesText of the changes of a stored record, each as shownChange shows it.
+std::string storedChangesText(const std::vector<FieldChange>& changes);
+// "Changed outside the program: " and each changed field old → new, keys as the event log
+// names them (lower case): a discovery answer that no version of this program explains.
+std::string outsideChangeText(const std::vector<FieldChange>& changes);
+// "Configuration history not written: " and why (the store was written all the same).
+std::string historyFaultText(const std::string& fault);
+
 } // namespace kestrova

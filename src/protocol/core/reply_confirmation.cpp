@@ -113,7 +113,7 @@ ReplyConfirmation confirmReply(FeedbackRecord& r, const ConfigView& sent,
 
 StoredReply confirmAndStoreReply(const ElementStore& store, const std::string& section,
                                  FeedbackRecord& reply, const ConfigView& sent,
-                                 const ControlRanges& ranges) {
+                                 const ControlRanges& ranges, VersionSource source) {
     StoredReply out;
     if (tooManyKeysToStore(store.record(section).keyCount())) {
         out.refused = true;
@@ -128,6 +128,9 @@ StoredReply confirmAndStoreReply(const ElementStore& store, const std::string& s
     }
     out.written = store.writeRecord(section, entries);
     store.flush();
+    if (RecordHistory* history = store.history(); out.written && history != nullptr) {
+        out.version = history->recordStored(section, store.record(section).entries(), source);
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "protocol/core/config_command.h"
 #include "protocol/core/feedback_record.h"
 #include "session/core/element_store.h"
+#include "session/core/record_history.h"
 
 #include <string>
 #include <vector>
@@ -46,14 +47,18 @@ struct StoredReply {
     ReplyConfirmation confirmation;
     // The confirmed keys were written (false when the file could not be written).
     bool written = false;
+    // What the history made of the record as now stored.
+    VersionOutcome version;
 };
 
 // The operation the window's reply mode and "kestrova-cli set" share once the reply is known to
 // come from the element: the reply confirmed against what was sent, every key the confirmation
 // stores written into the element's record in one rewrite, and the database flushed to the
-// disk before anything reports it saved. The caller reports the mismatches of the steps.
+// disk before anything reports it saved; the record as stored then recorded in the store's
+// history, when it keeps one, as a version of `source` ("save" for the window's Save). The caller
+// reports the mismatches of the steps.
 StoredReply confirmAndStoreReply(const ElementStore& store, const std::string& section,
                                  FeedbackRecord& reply, const ConfigView& sent,
-                                 const ControlRanges& ranges);
+                                 const ControlRanges& ranges, VersionSource source);
 
 } // namespace kestrova

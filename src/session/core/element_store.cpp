@@ -2,6 +2,7 @@
 
 #include "element/core/stored_keys.h"
 #include "platform/core/ini_file.h"
+#include "session/core/record_history.h"
 
 #include <cstring>
 #include <string>
@@ -16,6 +17,15 @@ std::string StoredRecord::value(std::string_view key, const std::string& fallbac
     return m_file->read(m_section, std::string(key), fallback);
 }
 
+RecordEntries StoredRecord::entries() const {
+    RecordEntries out;
+    for (std::string& key : keys()) {
+        std::string text = value(key, std::string());
+        out.emplace_back(std::move(key), std::move(text));
+    }
+    return out;
+}
+
 ElementStore::ElementStore(std::string path, std::shared_ptr<DatabaseFiles> files)
     : m_path(std::move(path)), m_files(std::move(files)) {}
 
@@ -23,13 +33,17 @@ std::string ElementStore::value(const std::string& section, std::string_view key
     return record(section).value(key);
 }
 
-bool ElementStore::write(const std::string& section, std::string_view key,
-                         const std::string& value) const {
-    return WriteToINI(section, std::string(key), value, m_path);
-}
-
 bool ElementStore::writeRecord(const std::string& section, const RecordEntries& entries) const {
     return WriteRecordToINI(section, entries, m_path);
+}
+
+bool ElementStore::writeLiveSettings(const std::string& section,
+                                     const RecordEntries& entries) const {
+    const bool written = writeRecord(section, entries);
+    if (written && m_history) {
+        m_history->recordLiveSetting(section, record(section).entries());
+    }
+    return written;
 }
 
 std::optional<std::string> ElementStore::refusal() const {

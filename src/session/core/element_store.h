@@ -39,6 +39,8 @@ public:
     // The keys in file order, as a listing gives them (at most 750 characters).
     std::vector<std::string> keys() const { return m_file->keys(m_section); }
     int keyCount() const { return static_cast<int>(keys().size()); }
+    // Every key with its stored text, in file order: the record as the history keeps it.
+    RecordEntries entries() const;
 
 private:
     std::shared_ptr<const IniSnapshot> m_file;
@@ -91,8 +93,15 @@ public:
 
     // A refused key or value (a line break, a "]" in the section name) or a file that cannot be
     // written gives false; the other entries of a record are still stored.
-    bool write(const std::string& section, std::string_view key, const std::string& value) const;
     bool writeRecord(const std::string& section, const RecordEntries& entries) const;
+    // Settings the program changes on its own, without a Save (the decoder's live attenuation,
+    // the SFN window's delay and servo): written as writeRecord writes, then recorded in the
+    // history as a live setting, so that a later discovery does not read them as changed
+    // outside the program.
+    bool writeLiveSettings(const std::string& section, const RecordEntries& entries) const;
+    bool write(const std::string& section, std::string_view key, const std::string& value) const {
+        return writeLiveSettings(section, {{std::string(key), value}});
+    }
     // Removes a record whole, in one rewrite; false when it could not be written.
     bool remove(const std::string& section) const;
 
@@ -104,9 +113,15 @@ public:
     // Puts what was written on the disk, so that it survives a power cut.
     bool flush() const;
 
+    // The versions of every record, when this store keeps them: the shared operations record
+    // each write through it. Copies of the store share it. nullptr: no history is kept.
+    void setHistory(std::shared_ptr<RecordHistory> history) { m_history = std::move(history); }
+    RecordHistory* history() const { return m_history.get(); }
+
 private:
     std::string m_path;
     std::shared_ptr<DatabaseFiles> m_files;
+    std::shared_ptr<RecordHistory> m_history;
 };
 
 } // namespace kestrova

@@ -31,12 +31,12 @@ std::vector<FieldChange> recordChanges(const RecordEntries& before, const Record
 
 // One version of one element's record.
 struct RecordVersion {
-    std::string id;         // names the version for "kestrova-cli diff" and "restore"
-    std::int64_t time = 0;  // seconds since the epoch
+    std::string id;        // names the version for "kestrova-cli diff" and "restore"
+    std::int64_t time = 0; // seconds since the epoch
     VersionSource source = VersionSource::Discovery;
-    std::string user;       // the local user who made it
-    bool changedOutside = false; // a discovery answer that no Save of this program explains
-    RecordEntries entries;  // the record as stored
+    std::string user;                 // the local user who made it
+    bool changedOutside = false;      // a discovery answer that no Save of this program explains
+    RecordEntries entries;            // the record as stored
     std::vector<FieldChange> changes; // against the version before it (every field for the first)
 };
 
@@ -59,6 +59,13 @@ public:
     // `record` is now stored under `section`: a version when a stored value changed.
     virtual VersionOutcome recordStored(const std::string& section, const RecordEntries& record,
                                         VersionSource source) = 0;
+    // `record` is now stored after a setting the program changed without a Save (the live
+    // attenuation, the SFN window's delay): a "save" version, where a history may fold a run
+    // of them (every step of a scroll bar) into one.
+    virtual VersionOutcome recordLiveSetting(const std::string& section,
+                                             const RecordEntries& record) {
+        return recordStored(section, record, VersionSource::Save);
+    }
     // nms.ini as it is, kept before a discovery empties it; the fault when it could not be kept.
     virtual std::optional<std::string> keepDatabase(const std::string& databasePath) = 0;
     // The versions of one element's record, newest first (empty when there are none or the

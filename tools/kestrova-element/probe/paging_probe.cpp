@@ -9,6 +9,7 @@
 #include "database/tree_view_panel.h"
 #include "editor/element_view.h"
 #include "element/core/mac_text.h"
+#include "history/core/git_history.h"
 #include "platform/file_system.h"
 #include "protocol/config_sender.h"
 #include "protocol/nms_endpoint.h"
@@ -209,6 +210,12 @@ private:
         const QString nmsIp = qEnvironmentVariable("KESTROVA_NMS_IP");
         m_window = std::make_unique<MainWindow>(m_tp.platform());
         m_window->session().setLocalNMSIPAddress(nmsIp);
+        // With a configuration history, as the program keeps one: every answer is a version.
+        if (const QString history = qEnvironmentVariable("KESTROVA_PROBE_HISTORY");
+            !history.isEmpty()) {
+            m_window->session().setHistory(
+                std::make_shared<GitHistory>(history.toStdString(), "bench"));
+        }
         if (!m_window->endpoint().rebind(nmsIp)) {
             std::fprintf(stderr, "bench-paging: cannot bind %s:2976\n", qPrintable(nmsIp));
             return false;
