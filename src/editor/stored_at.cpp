@@ -47,12 +47,10 @@ void StoredAt::refresh() {
     m_newest.reset();
     const RecordHistory* history = m_history ? m_history() : nullptr;
     if (history != nullptr && m_session.hasSelection()) {
-        std::vector<RecordVersion> versions = history->versions(m_session.selectedSection());
+        // Only the newest is shown: one version read, however long the element's history.
+        std::vector<RecordVersion> versions =
+            history->newestVersions(m_session.selectedSection(), 1);
         if (!history->fault()) {
-            // Only the newest is shown: the rest is not kept.
-            if (versions.size() > 1) {
-                versions.resize(1);
-            }
             m_newest = std::move(versions);
         }
     }

@@ -6,6 +6,7 @@
 
 #include "session/core/record_history.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -52,7 +53,8 @@ public:
         return outcome;
     }
     std::optional<std::string> keepDatabase(const std::string&) override { return std::nullopt; }
-    std::vector<RecordVersion> versions(const std::string& section) const override {
+    std::vector<RecordVersion> newestVersions(const std::string& section,
+                                              std::size_t most) const override {
         if (m_fault) {
             return {};
         }
@@ -60,7 +62,9 @@ public:
         if (found == m_versions.end()) {
             return {};
         }
-        return {found->second.rbegin(), found->second.rend()};
+        std::vector<RecordVersion> newest(found->second.rbegin(), found->second.rend());
+        newest.resize(std::min(newest.size(), most));
+        return newest;
     }
     KeptDatabase keptDatabase() const override { return m_kept; }
     std::optional<std::string> fault() const override { return m_fault; }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -98,6 +99,17 @@ TEST_F(GitHistoryTest, VersionOnlyWhereAStoredValueChanged) {
     EXPECT_FALSE(kept.back().changedOutside);
     EXPECT_TRUE(m_history->versions(kOther).empty());
     EXPECT_FALSE(m_history->fault().has_value());
+
+    // The newest alone, as a caption reads it: the same version with the same changes.
+    for (const std::size_t most : {std::size_t{1}, std::size_t{2}, kept.size() + 3}) {
+        SCOPED_TRACE(most);
+        const std::vector<RecordVersion> newest = m_history->newestVersions(kElement, most);
+        ASSERT_EQ(newest.size(), std::min(most, kept.size()));
+        for (std::size_t i = 0; i < newest.size(); ++i) {
+            EXPECT_EQ(newest[i].id, kept[i].id);
+            EXPECT_EQ(newest[i].changes, kept[i].changes);
+        }
+    }
 }
 
 // One element's versions are its own, whatever the others do between them.

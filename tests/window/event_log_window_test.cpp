@@ -80,10 +80,10 @@ void EventLogWindowTest::toolbarButtonOpensTheWindow() {
         names.append(action->objectName());
     }
     // The seven entries keep their places; a separator and the new button follow, then the
-    // element health button.
-    QCOMPARE(names,
-             QStringList({"Toolbar1_1", "Toolbar1_2", "Toolbar1_3", "Toolbar1_4", "Toolbar1_5",
-                          "Toolbar1_6", "Toolbar1_7", "Toolbar1_8", "Toolbar1_9", "Toolbar1_10"}));
+    // element health and configuration history buttons.
+    QCOMPARE(names, QStringList({"Toolbar1_1", "Toolbar1_2", "Toolbar1_3", "Toolbar1_4",
+                                 "Toolbar1_5", "Toolbar1_6", "Toolbar1_7", "Toolbar1_8",
+                                 "Toolbar1_9", "Toolbar1_10", "Toolbar1_11"}));
     QVERIFY(actions[7]->isSeparator());
     QCOMPARE(actions[8]->toolTip(), QStringLiteral("Show event log"));
     QVERIFY(!actions[8]->icon().isNull());

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <unistd.h>
 
@@ -422,7 +423,8 @@ std::optional<std::string> GitHistory::keepDatabase(const std::string& databaseP
     return std::nullopt;
 }
 
-std::vector<RecordVersion> GitHistory::versions(const std::string& section) const {
+std::vector<RecordVersion> GitHistory::newestVersions(const std::string& section,
+                                                      std::size_t most) const {
     std::vector<RecordVersion> out;
     git_repository* repo = repository();
     if (repo == nullptr) {
@@ -438,7 +440,10 @@ std::vector<RecordVersion> GitHistory::versions(const std::string& section) cons
         return out;
     }
     std::set<std::string> seen; // a chain that loops back ends where it does
-    for (std::string next = idText(id); !next.empty() && seen.insert(next).second;) {
+    // One older than asked for, whose record the oldest one's changes are taken against.
+    const std::size_t read = most == std::numeric_limits<std::size_t>::max() ? most : most + 1;
+    for (std::string next = idText(id);
+         !next.empty() && out.size() < read && seen.insert(next).second;) {
         const Commit commit =
             git_oid_fromstr(&id, next.c_str()) == 0 ? lookupCommit(repo, id) : Commit();
         const Tree tree = treeOf(commit.get());
@@ -463,6 +468,9 @@ std::vector<RecordVersion> GitHistory::versions(const std::string& section) cons
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i].changes = recordChanges(i + 1 < out.size() ? out[i + 1].entries : RecordEntries(),
                                        out[i].entries);
+    }
+    if (out.size() > most) {
+        out.resize(most);
     }
     return out;
 }

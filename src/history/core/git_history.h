@@ -37,7 +37,8 @@ public:
     VersionOutcome recordLiveSetting(const std::string& section,
                                      const RecordEntries& record) override;
     std::optional<std::string> keepDatabase(const std::string& databasePath) override;
-    std::vector<RecordVersion> versions(const std::string& section) const override;
+    std::vector<RecordVersion> newestVersions(const std::string& section,
+                                              std::size_t most) const override;
     KeptDatabase keptDatabase() const override;
     std::optional<std::string> fault() const override { return m_fault; }
 

@@ -2,7 +2,9 @@
 
 #include "session/core/element_store.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,7 +72,13 @@ public:
     virtual std::optional<std::string> keepDatabase(const std::string& databasePath) = 0;
     // The versions of one element's record, newest first (empty when there are none or the
     // history cannot be read: fault() says which).
-    virtual std::vector<RecordVersion> versions(const std::string& section) const = 0;
+    std::vector<RecordVersion> versions(const std::string& section) const {
+        return newestVersions(section, std::numeric_limits<std::size_t>::max());
+    }
+    // The newest `most` of them, each with its changes: what a caption showing the newest reads
+    // without reading an element's whole history.
+    virtual std::vector<RecordVersion> newestVersions(const std::string& section,
+                                                      std::size_t most) const = 0;
     // The database kept before the last discovery that emptied it.
     virtual KeptDatabase keptDatabase() const = 0;
     // Why the history cannot be read or written, when the last attempt failed.

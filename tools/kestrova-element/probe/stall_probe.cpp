@@ -1,8 +1,9 @@
 // The longest time the program's event loop is held up: a 10 ms timer ticks beside the main
 // window, and the largest gap between two of its ticks is taken during (a) a visible ping to an
 // absent address, (b) the configuration of a decoder that ignores ICMP echo, (c) the MAC wait for
-// an element that answers nothing, (d) the discovery of every element of the bed. Runs inside
-// tools/netbed (element 2 a decoder); started by tools/bench-stall.
+// an element that answers nothing, (d) the discovery of every element of the bed. With element
+// health polling on, also the window's CPU share while it stands idle with the health window
+// open. Runs inside tools/netbed (element 2 a decoder); started by tools/bench-stall.
 
 #include "database/tree_view_panel.h"
 #include "editor/element_view.h"
@@ -15,6 +16,7 @@
 #include "support/fake_platform.h"
 #include "support/window_controls.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -37,6 +40,17 @@ namespace {
 
 constexpr int kProbeMs = 10;
 constexpr int kMacWaitSpanMs = 8000;
+constexpr int kIdleSpanMs = 60000;
+
+// User and system time this process has used, in seconds.
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Ticks every 10 ms and keeps the longest gap between two ticks.
 class StallProbe {
@@ -179,6 +193,18 @@ int main(int argc, char** argv) {
     const int refound = controlsOf(window).TreeView1->topLevelItemCount();
 
     const double polling = health ? probe.measure([&] { QTest::qWait(20000); }) : 0.0;
+    // The window left alone with its health window open: the share of one core it takes.
+    double idleCpuPercent = 0.0;
+    if (health) {
+        window.findChild<QAction*>(QStringLiteral("Toolbar1_10"))->trigger();
+        QTest::qWait(1000);
+        const double before = cpuSeconds();
+        QElapsedTimer idle;
+        idle.start();
+        QTest::qWait(kIdleSpanMs);
+        idleCpuPercent =
+            (cpuSeconds() - before) * 100.0 / (static_cast<double>(idle.elapsed()) / 1000.0);
+    }
 
     std::printf("Longest gap of a %d ms timer on the event loop (goal: 50 ms or less)%s\n",
                 kProbeMs, health ? ", element health polling on" : "");
@@ -197,6 +223,9 @@ int main(int argc, char** argv) {
     if (health) {
         std::printf("  (f) health polling of %d elements, 20 s     %8.1f ms\n",
                     static_cast<int>(window.health().table().entries().size()), polling);
+        std::printf(
+            "  (g) idle, health window open, %d s: %.2f %% of one core (goal: 1 %% or less)\n",
+            kIdleSpanMs / 1000, idleCpuPercent);
     }
     return 0;
 }
