@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -167,6 +168,9 @@ void TreeViewPanel::markNodes(const NodeMarker& marker) {
             node->setIcon(0, icon);
         }
         if (node->toolTip(0) != tip) {
+            // A tool tip is read when it is shown and never painted: the list is not told, so
+            // an age that changes every second does not repaint it.
+            const QSignalBlocker quiet(tree->model());
             node->setToolTip(0, tip);
         }
     }

@@ -6,6 +6,7 @@
 
 #include <QFont>
 
+#include <algorithm>
 #include <limits>
 
 namespace kestrova {
@@ -17,6 +18,31 @@ const char* const kHeaders[] = {"Status",    "Name",       "MAC",  "Address", "R
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
+}
+
+const std::string& columnText(const HealthRowText& row, int column) {
+    switch (column) {
+    case HealthModel::Status:
+        return row.status;
+    case HealthModel::Name:
+        return row.name;
+    case HealthModel::Mac:
+        return row.mac;
+    case HealthModel::Address:
+        return row.address;
+    case HealthModel::Role:
+        return row.role;
+    case HealthModel::LastSeen:
+        return row.lastSeen;
+    case HealthModel::RoundTrip:
+        return row.roundTrip;
+    case HealthModel::Loss:
+        return row.loss;
+    case HealthModel::Frames:
+        return row.frames;
+    default:
+        return row.ptp;
+    }
 }
 
 } // namespace
@@ -36,18 +62,39 @@ void HealthModel::setCountersShown(bool shown) {
 }
 
 void HealthModel::refresh() {
+    const HealthMillis now = m_collector.now();
     QStringList macs;
+    std::vector<ShownRow> shown;
     for (const HealthEntry& entry : m_collector.table().entries()) {
         macs.append(text(entry.element.mac));
+        shown.push_back({entry.health.status(now), rowText(entry, now)});
     }
     if (macs != m_macs) {
         beginResetModel();
         m_macs = macs;
+        m_shown = std::move(shown);
         endResetModel();
         return;
     }
-    if (!m_macs.isEmpty()) {
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    // One change for the block of cells whose text changed (an idle window: the column of
+    // ages), never one per row: a sorted view sorts again for each.
+    std::swap(m_shown, shown);
+    int top = -1;
+    int bottom = -1;
+    int left = columnCount();
+    int right = -1;
+    for (std::size_t row = 0; row < m_shown.size(); ++row) {
+        for (int column = 0; column < columnCount(); ++column) {
+            if (columnText(m_shown[row].text, column) != columnText(shown[row].text, column)) {
+                top = top < 0 ? static_cast<int>(row) : top;
+                bottom = static_cast<int>(row);
+                left = std::min(left, column);
+                right = std::max(right, column);
+            }
+        }
+    }
+    if (top >= 0) {
+        Q_EMIT dataChanged(index(top, left), index(bottom, right));
     }
 }
 
@@ -67,9 +114,13 @@ QVariant HealthModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(entries.size())) {
         return {};
     }
-    const HealthEntry& entry = entries[static_cast<std::size_t>(index.row())];
+    const auto at = static_cast<std::size_t>(index.row());
+    const HealthEntry& entry = entries[at];
     const HealthMillis now = m_collector.now();
-    const HealthStatus status = entry.health.status(now);
+    if (at >= m_shown.size()) {
+        return {};
+    }
+    const HealthStatus status = m_shown[at].status;
     if (role == kMacRole) {
         return text(entry.element.mac);
     }
@@ -82,7 +133,12 @@ QVariant HealthModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(bold);
     }
     if (role == Qt::DecorationRole && index.column() == Status) {
-        return QVariant::fromValue(statusIcon(status));
+        // Each status's mark drawn once, not at every paint of its cell.
+        auto found = m_icons.find(status);
+        if (found == m_icons.end()) {
+            found = m_icons.emplace(status, statusIcon(status)).first;
+        }
+        return QVariant::fromValue(found->second);
     }
     if (role == kSortRole) {
         switch (index.column()) {
@@ -104,31 +160,13 @@ QVariant HealthModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
         return {};
     }
-    const HealthRowText row = rowText(entry, now);
-    switch (index.column()) {
-    case Status:
-        return role == Qt::ToolTipRole ? text(nodeToolTip(entry, now)) : text(row.status);
-    case Name:
-        return text(row.name);
-    case Mac:
-        return text(row.mac);
-    case Address:
-        return text(row.address);
-    case Role:
-        return text(row.role);
-    case LastSeen:
-        return text(row.lastSeen);
-    case RoundTrip:
-        return text(row.roundTrip);
-    case Loss:
-        return text(row.loss);
-    case Frames:
-        return text(row.frames);
-    case Ptp:
-        return text(row.ptp);
-    default:
+    if (index.column() == Status && role == Qt::ToolTipRole) {
+        return text(nodeToolTip(entry, now));
+    }
+    if (index.column() > Ptp) {
         return {};
     }
+    return text(columnText(m_shown[at].text, index.column()));
 }
 
 QVariant HealthModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "health/core/element_health.h"
+#include "health/core/health_table.h"
+
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QStringList>
+
+#include <map>
+#include <vector>
 
 namespace kestrova {
 
@@ -29,8 +36,17 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // A row as the last refresh found it: what is painted is read from here, so that a paint
+    // does not build the row's texts anew for each of its cells.
+    struct ShownRow {
+        HealthStatus status = HealthStatus::Unknown;
+        HealthRowText text;
+    };
+
     HealthCollector& m_collector;
     QStringList m_macs; // the rows' elements, in the table's order
+    std::vector<ShownRow> m_shown;
+    mutable std::map<HealthStatus, QIcon> m_icons;
     bool m_countersShown = false;
 };
 

@@ -79,23 +79,19 @@ std::optional<std::vector<NeighbourState>> dumpNeighbours() {
     return entries;
 }
 
-// The neighbour's entry as the kernel holds it now, whatever its state.
-std::optional<NeighbourState> entryOf(std::uint32_t addressHostOrder) {
+// The current hardware address of the neighbour; readFailed when no table can be read. `held`
+// (when given) gets the neighbour's entry whatever its state, from the same read of the table.
+std::optional<Hardware> lookUp(std::uint32_t addressHostOrder, bool& readFailed,
+                               std::optional<NeighbourState>* held = nullptr) {
     if (const auto entries = dumpNeighbours()) {
         for (const NeighbourState& entry : *entries) {
-            if (entry.address == addressHostOrder) {
-                return entry;
+            if (entry.address != addressHostOrder) {
+                continue;
             }
-        }
-    }
-    return std::nullopt;
-}
-
-// The current hardware address of the neighbour; readFailed when no table can be read.
-std::optional<Hardware> lookUp(std::uint32_t addressHostOrder, bool& readFailed) {
-    if (const auto entries = dumpNeighbours()) {
-        for (const NeighbourState& entry : *entries) {
-            if (entry.address == addressHostOrder && confirmedNeighbour(entry)) {
+            if (held) {
+                *held = entry;
+            }
+            if (confirmedNeighbour(entry)) {
                 return entry.hardware;
             }
         }
@@ -134,10 +130,11 @@ void sendDiscardDatagram(quint32 destinationNetworkOrder) {
 // not hold (the kernel takes no answer for an address it has no entry of), or check a stale
 // entry again after its delay of 5 s. Not both for a stale entry: the datagram marks it as just
 // used, and for a second the kernel then keeps its old address against any answer, a replaced
-// device's included. False when ours could not be sent.
-bool provokeResolution(quint32 destinationNetworkOrder) {
+// device's included. `held`: the table holds an entry of the address. False when ours could not
+// be sent.
+bool provokeResolution(quint32 destinationNetworkOrder, bool held) {
     const bool asked = sendArpProbe(destinationNetworkOrder);
-    if (!asked || !entryOf(ntohl(destinationNetworkOrder))) {
+    if (!asked || !held) {
         sendDiscardDatagram(destinationNetworkOrder);
     }
     return asked;
@@ -163,18 +160,16 @@ public:
             return;
         }
         bool readFailed = false;
-        const auto hardware = lookUp(ntohl(m_destination), readFailed);
+        std::optional<NeighbourState> held;
+        const auto hardware = lookUp(ntohl(m_destination), readFailed, &held);
         if (hardware || readFailed) {
             finish(readFailed ? kGeneralFailure : kNoError, hardware);
             return;
         }
-        const bool asked = provokeResolution(m_destination);
-        if (!asked && m_expected) {
-            const std::optional<NeighbourState> entry = entryOf(ntohl(m_destination));
-            if (entry && expectedNeighbour(*entry, *m_expected)) {
-                finish(kNoError, entry->hardware);
-                return;
-            }
+        const bool asked = provokeResolution(m_destination, held.has_value());
+        if (!asked && m_expected && held && expectedNeighbour(*held, *m_expected)) {
+            finish(kNoError, held->hardware);
+            return;
         }
         m_lastProvoke = 0;
         m_poll.start();
@@ -183,14 +178,15 @@ public:
 private:
     void look() {
         bool readFailed = false;
-        const auto hardware = lookUp(ntohl(m_destination), readFailed);
+        std::optional<NeighbourState> held;
+        const auto hardware = lookUp(ntohl(m_destination), readFailed, &held);
         if (hardware || readFailed) {
             finish(readFailed ? kGeneralFailure : kNoError, hardware);
         } else if (m_clock.elapsed() >= m_waitMs) {
             finish(kNoAnswer, std::nullopt);
         } else if (m_clock.elapsed() - m_lastProvoke >= kProvokeIntervalMs) {
             m_lastProvoke = m_clock.elapsed();
-            provokeResolution(m_destination);
+            provokeResolution(m_destination, held.has_value());
         }
     }
 
@@ -243,8 +239,9 @@ public:
             return;
         }
         bool readFailed = false;
-        if (!lookUp(ntohl(destinationNetworkOrder), readFailed) && !readFailed) {
-            provokeResolution(destinationNetworkOrder);
+        std::optional<NeighbourState> held;
+        if (!lookUp(ntohl(destinationNetworkOrder), readFailed, &held) && !readFailed) {
+            provokeResolution(destinationNetworkOrder, held.has_value());
         }
     }
 };

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -198,10 +199,14 @@ int main(int argc, char** argv) {
     if (health) {
         window.findChild<QAction*>(QStringLiteral("Toolbar1_10"))->trigger();
         QTest::qWait(1000);
+        std::fprintf(stderr, "stall-probe: idle with the health window open\n");
         const double before = cpuSeconds();
         QElapsedTimer idle;
         idle.start();
-        QTest::qWait(kIdleSpanMs);
+        // The event loop alone: QTest::qWait would wake every few milliseconds on its own.
+        QEventLoop alone;
+        QTimer::singleShot(kIdleSpanMs, &alone, &QEventLoop::quit);
+        alone.exec();
         idleCpuPercent =
             (cpuSeconds() - before) * 100.0 / (static_cast<double>(idle.elapsed()) / 1000.0);
     }
