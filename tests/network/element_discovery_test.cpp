@@ -51,6 +51,20 @@ std::array<quint8, 6> macBytes(const QString& text) {
     return bytes;
 }
 
+// The neighbour entry of the address set to `mac`, stale, and left long enough to be no longer
+// news from the neighbour itself; false where the table cannot be changed.
+bool makeStale(const QString& address, const QString& mac) {
+    if (QProcess::execute(QStringLiteral("ip"), {QStringLiteral("neigh"), QStringLiteral("replace"),
+                                                 address, QStringLiteral("lladdr"), mac,
+                                                 QStringLiteral("dev"), QStringLiteral("eth0"),
+                                                 QStringLiteral("nud"), QStringLiteral("stale")}) !=
+        0) {
+        return false;
+    }
+    QTest::qWait(3500);
+    return true;
+}
+
 // While it lives, this process acts without CAP_NET_RAW (as a user the program was not given
 // it to): packet sockets are refused. The capability stays permitted and comes back after.
 class WithoutRawSockets {
@@ -184,14 +198,9 @@ private Q_SLOTS:
         QFETCH(bool, present);
         const QString address = present ? m_bed->decoderIp() : m_bed->absentIp;
         const QString oldMac = QStringLiteral("02:de:ad:00:00:01");
-        if (QProcess::execute(QStringLiteral("ip"),
-                              {QStringLiteral("neigh"), QStringLiteral("replace"), address,
-                               QStringLiteral("lladdr"), oldMac, QStringLiteral("dev"),
-                               QStringLiteral("eth0"), QStringLiteral("nud"),
-                               QStringLiteral("stale")}) != 0) {
+        if (!makeStale(address, oldMac)) {
             QSKIP("the neighbour table cannot be changed here");
         }
-        QTest::qWait(3500); // no longer news from the neighbour itself
         const auto arp = createSystemArpResolver();
         const ArpAnswer answer = resolveAndWait(*arp, networkOrder(address), 12000);
         if (present) {
@@ -217,11 +226,7 @@ private Q_SLOTS:
         // Without the right the entry holds the element's own address; with it, a device that
         // is gone, which our own ARP request finds replaced.
         const QString entryMac = rawSockets ? QStringLiteral("02:DE:AD:00:00:01") : decoderMac;
-        if (QProcess::execute(QStringLiteral("ip"),
-                              {QStringLiteral("neigh"), QStringLiteral("replace"), address,
-                               QStringLiteral("lladdr"), entryMac, QStringLiteral("dev"),
-                               QStringLiteral("eth0"), QStringLiteral("nud"),
-                               QStringLiteral("stale")}) != 0) {
+        if (!makeStale(address, entryMac)) {
             QSKIP("the neighbour table cannot be changed here");
         }
         // Whatever happens, the next cases find the decoder's entry its own again.
@@ -230,7 +235,6 @@ private Q_SLOTS:
                               {QStringLiteral("neigh"), QStringLiteral("del"), address,
                                QStringLiteral("dev"), QStringLiteral("eth0")});
         });
-        QTest::qWait(3500); // no longer news from the neighbour itself
         const auto arp = createSystemArpResolver();
         std::optional<WithoutRawSockets> unprivileged;
         if (!rawSockets) {
