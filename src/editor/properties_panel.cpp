@@ -253,7 +253,13 @@ PropertiesPanel::PropertiesPanel(const Platform& platform, Session& session, con
     connect(c.cmdAdjust, &QPushButton::clicked, this, &PropertiesPanel::adjustRequested);
 }
 
-PropertiesPanel::~PropertiesPanel() = default;
+PropertiesPanel::~PropertiesPanel() {
+    // The stored-values caption and the unsaved-edits marker watch the panel's events and read
+    // its controls: they go before them, not among the children deleted after the controls'
+    // table is gone.
+    delete m_storedAt;
+    delete m_unsavedEdits;
+}
 
 QSize PropertiesPanel::sizeHint() const {
     return {std::max(minimumWidth(), minimumSizeHint().width()), QGroupBox::sizeHint().height()};
